@@ -1,0 +1,106 @@
+#include "app/Main.h"
+
+#include "glbinding/GL.h"
+#include "platform/SysUtils.h"
+
+using namespace gl;
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+struct CubeVertex {
+  GLfloat s, t, x, y, z;
+};
+
+struct CubeFace {
+  GLfloat nx, ny, nz;
+  CubeVertex vertices[4];
+};
+
+// Edge length 2 about the origin; every face wound counter-clockwise seen
+// from outside and carrying the whole texture once.
+constexpr CubeFace kCubeFaces[6] = {
+    {0, 0, 0.5f, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}},
+    {0, 0, -0.5f, {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}},
+    {0, 0.5f, 0, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}},
+    {0, -0.5f, 0, {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}},
+    {0.5f, 0, 0, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}},
+    {-0.5f, 0, 0, {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}},
+};
+
+}  // namespace
+
+TMainForm::TMainForm() : Timer(new TTimer(this)) {
+  SetCaption("TTexture demo");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons(biSystemMenu | biMinimize);
+  SetLeft(192);
+  SetTop(107);
+  SetClientWidth(399);
+  SetClientHeight(351);
+  Timer->SetEnabled(false);
+  Timer->SetInterval(10);
+  Timer->OnTimer = [this](TObject* sender) { TimerTimer(sender); };
+  OnCreate = [this](TObject* sender) { FormCreate(sender); };
+  OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
+  OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+}
+
+void TMainForm::FormCreate(TObject*) {
+  OpenGL = new TOpenGL(this);
+  OpenGL->SetFullScreen(false);
+  OpenGL->Width = 320;
+  OpenGL->Height = 240;
+  SetClientWidth(OpenGL->Width);
+  SetClientHeight(OpenGL->Height);
+  OpenGL->CreateContext();
+
+  ViewVolume = new TViewVolume();
+  ViewVolume->Width = OpenGL->Width;
+  ViewVolume->Height = OpenGL->Height;
+
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+  StartTick = platform::GetTickCount();
+
+  Timer->SetEnabled(true);
+}
+
+void TMainForm::FormDestroy(TObject*) {
+  Timer->SetEnabled(false);
+  if (OpenGL) {
+    delete OpenGL;
+    OpenGL = nullptr;
+  }
+}
+
+void TMainForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
+  if (key == VK_ESCAPE) Close();
+}
+
+void TMainForm::TimerTimer(TObject*) {
+  OpenGL->ClearBuffers();
+  ViewVolume->Apply();
+  ElapsedTicks = platform::GetTickCount() - StartTick;
+  glTranslatef(0.0f, 0.0f, -10.0f);
+  glRotatef(static_cast<GLfloat>(ElapsedTicks) / 50.0f, 1.0f, 0.0f, 0.0f);
+  glRotatef(static_cast<GLfloat>(ElapsedTicks) / 60.0f, 0.0f, 1.0f, 0.0f);
+  DrawCube();
+  OpenGL->SwapBuffers();
+}
+
+void TMainForm::DrawCube() {
+  glBegin(GL_QUADS);
+  for (const CubeFace& face : kCubeFaces) {
+    glNormal3f(face.nx, face.ny, face.nz);
+    for (const CubeVertex& v : face.vertices) {
+      glTexCoord2f(v.s, v.t);
+      glVertex3f(v.x, v.y, v.z);
+    }
+  }
+  glEnd();
+}

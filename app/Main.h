@@ -1,0 +1,28 @@
+// The main form: a fixed 320 x 240 window whose client area shows a textured
+// cube that turns by elapsed time.
+#pragma once
+
+#include <cstdint>
+
+#include "glcontext/GLClass.h"
+#include "platform/Forms.h"
+
+class TMainForm : public TForm {
+ public:
+  // Builds the form from its design-time settings; runs no handler.
+  TMainForm();
+
+  void FormCreate(TObject* sender);
+  void FormDestroy(TObject* sender);
+  void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
+  void TimerTimer(TObject* sender);
+  void DrawCube();
+
+  TTimer* Timer;
+  TOpenGL* OpenGL = nullptr;
+  TViewVolume* ViewVolume = nullptr;
+  std::uint32_t StartTick = 0;
+  std::uint32_t ElapsedTicks = 0;
+};
+
+extern TMainForm* MainForm;

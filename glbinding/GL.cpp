@@ -1,0 +1,34 @@
+#include "glbinding/GL.h"
+
+#include "glbinding/EntryTable.h"
+#include "platform/PixelFormat.h"
+#include "platform/SysUtils.h"
+
+namespace gl {
+
+#define GL_ENTRY(result, name, parameters) Entry<PFN_##name> name;
+#include "glbinding/GLEntries.inc"
+#undef GL_ENTRY
+
+namespace {
+const EntrySlot kSlots[] = {
+#define GL_ENTRY(result, name, parameters) {#name, &name},
+#include "glbinding/GLEntries.inc"
+#undef GL_ENTRY
+};
+EntryTable table(kSlots, "Could not load OpenGL from ");
+}  // namespace
+
+void LoadOpenGL(const std::string& libraryName) {
+  table.Load(libraryName);
+  if (!ChoosePixelFormat) ChoosePixelFormat = &::ChoosePixelFormat;
+}
+
+void CloseOpenGL() { table.Close(); }
+
+void InitializeGL() {
+  platform::SetFPUControlWord(ProgramControlWord);
+  LoadQuietly(LoadOpenGL, "libGL.so.1");
+}
+
+}  // namespace gl

@@ -1,0 +1,2 @@
+// Extension entry points: none are bound.
+#pragma once

@@ -1,0 +1,26 @@
+#include "glbinding/GLu.h"
+
+#include "glbinding/EntryTable.h"
+
+namespace gl {
+
+#define GLU_ENTRY(result, name, parameters) Entry<PFN_##name> name;
+#include "glbinding/GLuEntries.inc"
+#undef GLU_ENTRY
+
+namespace {
+const EntrySlot kSlots[] = {
+#define GLU_ENTRY(result, name, parameters) {#name, &name},
+#include "glbinding/GLuEntries.inc"
+#undef GLU_ENTRY
+};
+EntryTable table(kSlots, "Could not load GLu from ");
+}  // namespace
+
+void LoadGLu(const std::string& libraryName) { table.Load(libraryName); }
+
+void CloseGLu() { table.Close(); }
+
+void InitializeGLu() { LoadQuietly(LoadGLu, "libGLU.so.1"); }
+
+}  // namespace gl

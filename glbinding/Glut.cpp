@@ -1,0 +1,28 @@
+#include "glbinding/Glut.h"
+
+#include "glbinding/EntryTable.h"
+
+namespace gl {
+
+#define GLUT_ENTRY(result, name, parameters) Entry<PFN_##name> name;
+#include "glbinding/GlutEntries.inc"
+#undef GLUT_ENTRY
+
+namespace {
+const EntrySlot kSlots[] = {
+#define GLUT_ENTRY(result, name, parameters) {#name, &name},
+#include "glbinding/GlutEntries.inc"
+#undef GLUT_ENTRY
+};
+EntryTable table(kSlots, "Could not load Glut from ");
+}  // namespace
+
+void LoadGlut(const std::string& libraryName) { table.Load(libraryName); }
+
+void CloseGlut() { table.Close(); }
+
+void InitializeGlut() {
+  if (!LoadQuietly(LoadGlut, "libglut.so.3")) LoadQuietly(LoadGlut, "libglut.so.3.12");
+}
+
+}  // namespace gl

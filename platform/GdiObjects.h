@@ -1,0 +1,39 @@
+// What stands behind device-context and drawing-object handles. Internal to
+// the platform layer.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Gdi.h"
+#include "platform/Types.h"
+
+namespace platform {
+
+struct GdiObject {
+  explicit GdiObject(DWORD objectType) : type(objectType) {}
+  virtual ~GdiObject() = default;
+  const DWORD type;
+  bool stock = false;
+};
+
+struct Palette : GdiObject {
+  Palette() : GdiObject(OBJ_PAL) {}
+  std::vector<PALETTEENTRY> entries;
+  int realizeCount = 0;
+};
+
+struct DeviceContext {
+  Window* window = nullptr;  // null: the screen
+  GdiObject* palette = nullptr;
+  GdiObject* bitmap = nullptr;
+};
+
+// Takes ownership of a new drawing object and returns its handle.
+GdiObject* AddObject(std::unique_ptr<GdiObject> object);
+// The live object of that handle and type, or null.
+GdiObject* LiveObject(HGDIOBJ handle, DWORD type);
+// The live device context of that handle, or null.
+DeviceContext* LiveDC(HDC dc);
+
+}  // namespace platform

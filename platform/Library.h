@@ -1,0 +1,25 @@
+// Shared-library loading: LoadLibrary/GetProcAddress/FreeLibrary on dlopen.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Owns one dlopen handle (RTLD_LOCAL); the library is released with the object.
+class SharedLibrary {
+ public:
+  // Loads the library; Loaded() tells whether it worked.
+  explicit SharedLibrary(const std::string& name);
+  ~SharedLibrary();
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+  bool Loaded() const { return handle_ != nullptr; }
+  // Address of an exported symbol, or null.
+  void* Symbol(const char* name) const;
+
+ private:
+  void* handle_;
+};
+
+}  // namespace platform

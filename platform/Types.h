@@ -1,0 +1,110 @@
+// Handle, record and constant declarations of the window-system services the
+// program calls by their familiar names, declared here for the Linux stand-in.
+#pragma once
+
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using UINT = std::uint32_t;
+using BOOL = int;
+using HRESULT = std::int32_t;
+
+namespace platform {
+struct Window;
+struct DeviceContext;
+struct GdiObject;
+struct RenderingContext;
+}  // namespace platform
+
+using HWND = platform::Window*;
+using HDC = platform::DeviceContext*;
+using HGDIOBJ = platform::GdiObject*;
+using HPALETTE = platform::GdiObject*;
+using HBITMAP = platform::GdiObject*;
+using HGLRC = platform::RenderingContext*;
+
+#pragma pack(push, 1)
+struct PIXELFORMATDESCRIPTOR {
+  WORD nSize;
+  WORD nVersion;
+  DWORD dwFlags;
+  BYTE iPixelType;
+  BYTE cColorBits;
+  BYTE cRedBits;
+  BYTE cRedShift;
+  BYTE cGreenBits;
+  BYTE cGreenShift;
+  BYTE cBlueBits;
+  BYTE cBlueShift;
+  BYTE cAlphaBits;
+  BYTE cAlphaShift;
+  BYTE cAccumBits;
+  BYTE cAccumRedBits;
+  BYTE cAccumGreenBits;
+  BYTE cAccumBlueBits;
+  BYTE cAccumAlphaBits;
+  BYTE cDepthBits;
+  BYTE cStencilBits;
+  BYTE cAuxBuffers;
+  BYTE iLayerType;
+  BYTE bReserved;
+  DWORD dwLayerMask;
+  DWORD dwVisibleMask;
+  DWORD dwDamageMask;
+};
+
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+
+struct LOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
+
+constexpr DWORD PFD_DOUBLEBUFFER = 0x1;
+constexpr DWORD PFD_DRAW_TO_WINDOW = 0x4;
+constexpr DWORD PFD_SUPPORT_OPENGL = 0x20;
+constexpr DWORD PFD_NEED_PALETTE = 0x80;
+constexpr BYTE PFD_TYPE_RGBA = 0;
+constexpr BYTE PFD_TYPE_COLORINDEX = 1;
+constexpr BYTE PFD_MAIN_PLANE = 0;
+
+// Display-settings record: the members the program uses, plus the refresh rate.
+struct DEVMODEA {
+  WORD dmSize;
+  WORD dmDriverExtra;
+  DWORD dmFields;
+  DWORD dmBitsPerPel;
+  DWORD dmPelsWidth;
+  DWORD dmPelsHeight;
+  DWORD dmDisplayFrequency;
+};
+
+constexpr DWORD DM_BITSPERPEL = 0x40000;
+constexpr DWORD DM_PELSWIDTH = 0x80000;
+constexpr DWORD DM_PELSHEIGHT = 0x100000;
+constexpr DWORD CDS_FULLSCREEN = 4;
+constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+constexpr LONG DISP_CHANGE_FAILED = -1;
+constexpr LONG DISP_CHANGE_BADMODE = -2;
+
+// Message box styles and results.
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr int IDOK = 1;
+
+// Virtual-key codes.
+constexpr WORD VK_RETURN = 13;
+constexpr WORD VK_ESCAPE = 27;
+constexpr WORD VK_SPACE = 32;
+constexpr WORD VK_F1 = 112;

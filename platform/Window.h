@@ -1,0 +1,28 @@
+// What stands behind a window handle. Internal to the platform layer.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/Types.h"
+
+class TForm;
+
+namespace platform {
+
+struct Window {
+  ::Window xid = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  int pixelFormat = 0;  // 0 until SetPixelFormat
+  bool shown = false;
+  TForm* form = nullptr;
+
+  // Makes the X window anew with another visual, keeping everything else.
+  void Recreate(Visual* newVisual, int newDepth);
+};
+
+// The form whose window has this X id, or null.
+TForm* FormOfXWindow(::Window xid);
+
+}  // namespace platform
