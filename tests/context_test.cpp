@@ -1,0 +1,102 @@
+// The rendering context, display modes and the message box on a real X
+// server with Mesa's software renderer.
+#include <gtest/gtest.h>
+// Xlib after GoogleTest: its macros (None, Bool) would clash.
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "glbinding/GL.h"
+#include "glcontext/GLClass.h"
+#include "platform/DisplaySettings.h"
+#include "platform/GLContext.h"
+#include "platform/Gdi.h"
+#include "platform/MessageBox.h"
+#include "platform/SysUtils.h"
+#include "platform/Window.h"
+#include "platform/XConnection.h"
+#include "tests/support/ExtraModes.h"
+
+namespace {
+
+// Runs the form's loop until its window is mapped and drawn.
+void ShowAndWait(TForm& form) {
+  form.Show();
+  TApplication application;
+  application.RunUntil(platform::MonotonicMilliseconds() + 300);
+}
+
+unsigned long PixelAt(HWND window, int x, int y) {
+  Display* display = platform::XDisplay();
+  XImage* image = XGetImage(display, window->xid, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xDEADBEEF;
+  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+  XDestroyImage(image);
+  return pixel;
+}
+
+TEST(RenderingContext, ClearsPresentsAndReleasesOnARealWindow) {
+  TForm form;
+  form.SetClientWidth(320);
+  form.SetClientHeight(240);
+  auto* context = new TOpenGL(&form);
+  context->CreateContext();
+  ASSERT_NE(context->RC, nullptr);
+  EXPECT_EQ(context->Palette, nullptr);  // a true-colour format needs none
+  EXPECT_EQ(wglGetCurrentContext(), context->RC);
+  ShowAndWait(form);
+  gl::glClearColor(0.2f, 0.6f, 1.0f, 1.0f);
+  context->ClearBuffers();
+  EXPECT_TRUE(context->SwapBuffers());
+  gl::glFinish();
+  EXPECT_EQ(PixelAt(form.Handle(), 10, 10), 0x3399FFul);
+  EXPECT_EQ(PixelAt(form.Handle(), 319, 239), 0x3399FFul);
+  const HDC dc = context->DC;
+  delete context;
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), nullptr);  // the device context is gone
+}
+
+struct Size {
+  DWORD width, height;
+  bool operator==(const Size&) const = default;
+};
+
+Size CurrentMode() {
+  DEVMODEA mode{};
+  EXPECT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+  return {mode.dmPelsWidth, mode.dmPelsHeight};
+}
+
+TEST(DisplayModes, SwitchTakesEffectAndFullScreenIsUndoneByTheDestructor) {
+  testing_support::ExtraModes modes({{640, 480}, {320, 240}});
+  const Size start = CurrentMode();
+  DEVMODEA first{};
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 0, &first));
+  const auto bits = static_cast<std::int32_t>(first.dmBitsPerPel);
+
+  ChangeDisplayMode(320, 240, bits);
+  EXPECT_EQ(CurrentMode(), (Size{320, 240}));
+  ChangeDisplayMode(0, 0, 0);
+  EXPECT_EQ(CurrentMode(), start);
+
+  TForm form;
+  auto* context = new TOpenGL(&form);
+  context->SetFullScreen(true);  // 640 x 480 at 16 bits: the resolution alone is possible
+  EXPECT_EQ(CurrentMode(), (Size{640, 480}));
+  context->CreateContext();
+  delete context;
+  EXPECT_EQ(CurrentMode(), start);
+}
+
+TEST(MessageBox, RealDialogIsDismissedWithEnter) {
+  // Another process presses Enter once the dialog has appeared.
+  std::thread presser([] {
+    std::system("xdotool search --sync --name '^Test caption$' >/dev/null && xdotool key Return");
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "Some text", "Test caption", MB_OK), IDOK);
+  presser.join();
+}
+
+}  // namespace
