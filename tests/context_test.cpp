@@ -1,8 +1,6 @@
 // The rendering context, display modes and the message box on a real X
 // server with Mesa's software renderer.
 #include <gtest/gtest.h>
-// Xlib after GoogleTest: its macros (None, Bool) would clash.
-#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <thread>
@@ -14,9 +12,8 @@
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
-#include "platform/Window.h"
-#include "platform/XConnection.h"
 #include "tests/support/ExtraModes.h"
+#include "tests/support/WindowImage.h"
 
 namespace {
 
@@ -25,15 +22,6 @@ void ShowAndWait(TForm& form) {
   form.Show();
   TApplication application;
   application.RunUntil(platform::MonotonicMilliseconds() + 300);
-}
-
-unsigned long PixelAt(HWND window, int x, int y) {
-  Display* display = platform::XDisplay();
-  XImage* image = XGetImage(display, window->xid, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return 0xDEADBEEF;
-  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-  XDestroyImage(image);
-  return pixel;
 }
 
 TEST(RenderingContext, ClearsPresentsAndReleasesOnARealWindow) {
@@ -50,8 +38,10 @@ TEST(RenderingContext, ClearsPresentsAndReleasesOnARealWindow) {
   context->ClearBuffers();
   EXPECT_TRUE(context->SwapBuffers());
   gl::glFinish();
-  EXPECT_EQ(PixelAt(form.Handle(), 10, 10), 0x3399FFul);
-  EXPECT_EQ(PixelAt(form.Handle(), 319, 239), 0x3399FFul);
+  const testing_support::WindowImage image = testing_support::ReadWindow(form.Handle());
+  ASSERT_EQ(image.width, 320);
+  EXPECT_EQ(image.At(10, 10), 0x3399FFu);
+  EXPECT_EQ(image.At(319, 239), 0x3399FFu);
   const HDC dc = context->DC;
   delete context;
   EXPECT_EQ(wglGetCurrentContext(), nullptr);

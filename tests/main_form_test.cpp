@@ -1,0 +1,149 @@
+// The main form without a display: the GL calls of creation, of a frame and
+// of the cube, the angles from elapsed time, and the keys.
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "platform/MessageBox.h"
+#include "platform/SysUtils.h"
+#include "tests/support/GLRecorder.h"
+
+namespace {
+
+using testing_support::CallLog;
+using testing_support::GLRecording;
+
+std::uint32_t tick = 0;
+std::uint32_t FixedTick() { return tick; }
+
+const std::vector<std::string> kCubeCalls = {
+    "glBegin(7)",
+    "glNormal3f(0, 0, 0.5)",
+    "glTexCoord2f(0, 0)", "glVertex3f(-1, -1, 1)", "glTexCoord2f(1, 0)", "glVertex3f(1, -1, 1)",
+    "glTexCoord2f(1, 1)", "glVertex3f(1, 1, 1)", "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, 1)",
+    "glNormal3f(0, 0, -0.5)",
+    "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(1, 1)", "glVertex3f(-1, 1, -1)",
+    "glTexCoord2f(0, 1)", "glVertex3f(1, 1, -1)", "glTexCoord2f(0, 0)", "glVertex3f(1, -1, -1)",
+    "glNormal3f(0, 0.5, 0)",
+    "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, -1)", "glTexCoord2f(0, 0)", "glVertex3f(-1, 1, 1)",
+    "glTexCoord2f(1, 0)", "glVertex3f(1, 1, 1)", "glTexCoord2f(1, 1)", "glVertex3f(1, 1, -1)",
+    "glNormal3f(0, -0.5, 0)",
+    "glTexCoord2f(1, 1)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(0, 1)", "glVertex3f(1, -1, -1)",
+    "glTexCoord2f(0, 0)", "glVertex3f(1, -1, 1)", "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, 1)",
+    "glNormal3f(0.5, 0, 0)",
+    "glTexCoord2f(1, 0)", "glVertex3f(1, -1, -1)", "glTexCoord2f(1, 1)", "glVertex3f(1, 1, -1)",
+    "glTexCoord2f(0, 1)", "glVertex3f(1, 1, 1)", "glTexCoord2f(0, 0)", "glVertex3f(1, -1, 1)",
+    "glNormal3f(-0.5, 0, 0)",
+    "glTexCoord2f(0, 0)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, 1)",
+    "glTexCoord2f(1, 1)", "glVertex3f(-1, 1, 1)", "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, -1)",
+    "glEnd()",
+};
+
+// The main form created as at start-up, with the tick count under the test's control.
+class MainFormTest : public ::testing::Test {
+ protected:
+  MainFormTest() {
+    platform::SetTickSource(&FixedTick);
+    tick = 5000;
+  }
+  ~MainFormTest() override { platform::SetTickSource(nullptr); }
+
+  TMainForm* Create() {
+    application.CreateForm(MainForm);
+    return MainForm;
+  }
+
+  GLRecording recording;
+  TApplication application;
+};
+
+TEST_F(MainFormTest, CreationSetsTheGlobalStateThenEnablesTheTimer) {
+  static bool timerEnabledAtLastGLCall = true;
+  gl::glPolygonMode = [](GLenum face, GLenum mode) {
+    CallLog().push_back("glPolygonMode(" + std::to_string(face) + ", " + std::to_string(mode) + ")");
+    timerEnabledAtLastGLCall = MainForm->Timer->Enabled();
+  };
+  TMainForm* form = Create();
+  EXPECT_EQ(CallLog(), (std::vector<std::string>{"ChoosePixelFormat(ptr, ptr)", "glEnable(2929)", "glEnable(3553)",
+                                                 "glTexEnvi(8960, 8704, 8448)", "glPolygonMode(1032, 6914)"}));
+  EXPECT_FALSE(timerEnabledAtLastGLCall);
+  EXPECT_TRUE(form->Timer->Enabled());
+  EXPECT_EQ(form->Timer->Interval(), 10u);
+  EXPECT_EQ(form->StartTick, 5000u);
+  EXPECT_EQ(form->ClientWidth(), 320);
+  EXPECT_EQ(form->ClientHeight(), 240);
+  EXPECT_EQ(form->Caption(), "TTexture demo");
+  EXPECT_EQ(form->BorderStyle(), bsSingle);
+  EXPECT_EQ(form->BorderIcons(), biSystemMenu | biMinimize);
+  EXPECT_EQ(form->Left(), 192);
+  EXPECT_EQ(form->Top(), 107);
+  EXPECT_EQ(form->OpenGL->Width, 320);
+  EXPECT_EQ(form->ViewVolume->Width, 320);
+  EXPECT_EQ(form->ViewVolume->Height, 240);
+}
+
+TEST_F(MainFormTest, DrawCubeIssuesItsFiftySixCalls) {
+  TMainForm* form = Create();
+  CallLog().clear();
+  form->DrawCube();
+  EXPECT_EQ(CallLog(), kCubeCalls);
+  EXPECT_EQ(CallLog().size(), 56u);
+}
+
+TEST_F(MainFormTest, FrameTurnsTheCubeByElapsedMilliseconds) {
+  struct Case {
+    std::uint32_t start, now;
+    const char* rotateX;
+    const char* rotateY;
+  };
+  const Case cases[] = {
+      {5000, 5000 + 12345, "glRotatef(246.899994, 1, 0, 0)", "glRotatef(205.75, 0, 1, 0)"},
+      {5000, 5003, "glRotatef(0.0599999987, 1, 0, 0)", "glRotatef(0.0500000007, 0, 1, 0)"},
+      // The tick count wraps: 0x110 ms after a start just below 2^32.
+      {0xFFFFFF00u, 0x10, "glRotatef(5.44000006, 1, 0, 0)", "glRotatef(4.5333333, 0, 1, 0)"},
+      // After 2^32 ms the cube is back at its start orientation.
+      {5000, 5000, "glRotatef(0, 1, 0, 0)", "glRotatef(0, 0, 1, 0)"},
+  };
+  TMainForm* form = Create();
+  for (const Case& c : cases) {
+    form->StartTick = c.start;
+    tick = c.now;
+    CallLog().clear();
+    form->TimerTimer(form->Timer);
+    std::vector<std::string> expected = {"glClear(17664)",
+                                         "glMatrixMode(5889)",
+                                         "glLoadIdentity()",
+                                         "gluPerspective(30, 1.3333333730697632, 1, 100)",
+                                         "glViewport(0, 0, 320, 240)",
+                                         "glTranslatef(0, 0, -10)",
+                                         c.rotateX,
+                                         c.rotateY};
+    expected.insert(expected.end(), kCubeCalls.begin(), kCubeCalls.end());
+    EXPECT_EQ(CallLog(), expected) << c.rotateX;
+    EXPECT_EQ(form->ElapsedTicks, c.now - c.start);
+  }
+}
+
+TEST_F(MainFormTest, EscapeClosesWhateverTheModifiersAndOtherKeysDoNothing) {
+  TMainForm* form = Create();
+  for (WORD key : {WORD{VK_F1 + 1}, WORD{'A'}, WORD{VK_RETURN}}) {
+    form->DoKeyDown(key, 0);
+    EXPECT_FALSE(application.Terminated()) << key;
+  }
+  form->DoKeyDown(VK_ESCAPE, ssShift | ssCtrl);
+  EXPECT_TRUE(application.Terminated());
+}
+
+TEST_F(MainFormTest, FailureDuringCreationIsReportedAndLeavesTheTimerOff) {
+  std::vector<std::string> boxes;
+  platform::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  gl::glEnable = [](GLenum) { throw Exception("no GL here"); };
+  TMainForm* form = Create();
+  platform::SetMessageBoxHandler(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"no GL here"});
+  EXPECT_FALSE(form->Timer->Enabled());
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The program on a real X server: the picture of the cube against its
+// silhouette computed from the matrices, and the real executable driven from
+// outside with xdotool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "app/Main.h"
+#include "platform/SysUtils.h"
+#include "tests/support/Program.h"
+#include "tests/support/WindowImage.h"
+
+namespace {
+
+using Matrix = std::array<std::array<double, 4>, 4>;
+using Vector = std::array<double, 4>;
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix m{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) m[i][j] += a[i][k] * b[k][j];
+  return m;
+}
+
+Vector Transform(const Matrix& m, const Vector& v) {
+  Vector r{};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) r[i] += m[i][k] * v[k];
+  return r;
+}
+
+Matrix Perspective(double fovy, double aspect, double zNear, double zFar) {
+  const double f = 1.0 / std::tan(fovy * std::numbers::pi / 360.0);
+  return {{{f / aspect, 0, 0, 0},
+           {0, f, 0, 0},
+           {0, 0, (zFar + zNear) / (zNear - zFar), 2 * zFar * zNear / (zNear - zFar)},
+           {0, 0, -1, 0}}};
+}
+
+Matrix Rotation(double degrees, int axis) {
+  const double a = degrees * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a);
+  if (axis == 0) return {{{1, 0, 0, 0}, {0, c, -s, 0}, {0, s, c, 0}, {0, 0, 0, 1}}};
+  return {{{c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {0, 0, 0, 1}}};
+}
+
+struct Point {
+  double x, y;
+};
+
+double Cross(const Point& o, const Point& a, const Point& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Counter-clockwise convex hull.
+std::vector<Point> Hull(std::vector<Point> points) {
+  std::sort(points.begin(), points.end(), [](auto& a, auto& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::vector<Point> hull(2 * points.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  for (std::size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && Cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k - 1);
+  return hull;
+}
+
+// Signed distance of a point inside the hull to its nearest edge (negative outside).
+double Inside(const std::vector<Point>& hull, const Point& p) {
+  double nearest = 1e9;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Point& a = hull[i];
+    const Point& b = hull[(i + 1) % hull.size()];
+    nearest = std::min(nearest, Cross(a, b, p) / std::hypot(b.x - a.x, b.y - a.y));
+  }
+  return nearest;
+}
+
+// The cube's outline in window pixels (y down) after `elapsed` milliseconds.
+std::vector<Point> Silhouette(std::uint32_t elapsed) {
+  Matrix m = Perspective(30.0, static_cast<double>(320.0f / 240.0f), 1.0, 100.0);
+  m = Multiply(m, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -10}, {0, 0, 0, 1}}});
+  m = Multiply(m, Rotation(static_cast<float>(elapsed) / 50.0f, 0));
+  m = Multiply(m, Rotation(static_cast<float>(elapsed) / 60.0f, 1));
+  std::vector<Point> corners;
+  for (int i = 0; i < 8; ++i) {
+    const Vector clip = Transform(m, {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0, 1.0});
+    corners.push_back({(clip[0] / clip[3] + 1) * 160.0, 240.0 - (clip[1] / clip[3] + 1) * 120.0});
+  }
+  return Hull(corners);
+}
+
+std::uint32_t fixedTick = 0;
+std::uint32_t FixedTick() { return fixedTick; }
+
+TEST(CubePicture, MatchesTheSilhouetteOfItsMatrices) {
+  platform::SetTickSource(&FixedTick);
+  for (std::uint32_t elapsed : {0u, 4321u, 2000000u}) {
+    fixedTick = 777;
+    testing_support::WindowImage image;
+    {
+      TApplication application;
+      application.CreateForm(MainForm);
+      MainForm->Show();
+      fixedTick = 777 + elapsed;
+      application.RunUntil(platform::MonotonicMilliseconds() + 400);
+      image = testing_support::ReadWindow(MainForm->Handle());
+    }
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 240);
+    const std::vector<Point> hull = Silhouette(elapsed);
+    int wrong = 0, lit = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const double depth = Inside(hull, {x + 0.5, y + 0.5});
+        const bool black = image.At(x, y) == 0;
+        lit += !black;
+        if (depth > 1.5 && black) ++wrong;
+        if (depth < -1.5 && !black) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "elapsed " << elapsed;
+    EXPECT_GT(lit, 2000) << "elapsed " << elapsed;
+  }
+  platform::SetTickSource(nullptr);
+}
+
+using testing_support::CommandOutput;
+using testing_support::RunningProgram;
+
+TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
+  RunningProgram program(TEXTURE_DEMO);
+  const unsigned long window = testing_support::WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  const std::string id = std::to_string(window);
+  EXPECT_EQ(CommandOutput("xdotool getwindowname " + id), "TTexture demo");
+  const std::string info = CommandOutput("xwininfo -id " + id);
+  EXPECT_NE(info.find("Width: 320\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Height: 240\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Absolute upper-left X:  192\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Absolute upper-left Y:  107\n"), std::string::npos) << info;
+
+  CommandOutput("xdotool key F2 a shift+b");
+  EXPECT_FALSE(program.WaitForExit(300));
+  EXPECT_EQ(CommandOutput("xdotool getwindowname " + id), "TTexture demo");
+
+  CommandOutput("xdotool key Escape");
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
+TEST(Program, CloseCommandEndsIt) {
+  RunningProgram program(TEXTURE_DEMO);
+  const unsigned long window = testing_support::WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  testing_support::SendCloseCommand(window);
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
+}  // namespace
