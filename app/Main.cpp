@@ -66,12 +66,26 @@ void TMainForm::FormCreate(TObject*) {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
   StartTick = platform::GetTickCount();
+  Capturing = false;
+
+  Video = new TGLRenderToVideo();
+  Video->FileName = platform::ExeDirectory() + "test.avi";
+  Video->FrameRate = 24;
+
+  FrameBitmap = new TBitmap();
+  FrameBitmap->SetWidth(ClientWidth());
+  FrameBitmap->SetHeight(ClientHeight());
 
   Timer->SetEnabled(true);
 }
 
 void TMainForm::FormDestroy(TObject*) {
   Timer->SetEnabled(false);
+  if (Capturing) Video->StopCapture();
+  delete Video;
+  Video = nullptr;
+  delete FrameBitmap;
+  FrameBitmap = nullptr;
   if (OpenGL) {
     delete OpenGL;
     OpenGL = nullptr;
@@ -79,7 +93,26 @@ void TMainForm::FormDestroy(TObject*) {
 }
 
 void TMainForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
-  if (key == VK_ESCAPE) Close();
+  if (key == VK_ESCAPE) {
+    Close();
+  } else if (key == VK_F1) {
+    Capturing = !Capturing;
+    if (!Capturing) {
+      SetCaption("Not capturing....");
+      Video->StopCapture();
+    }
+    if (Capturing) {
+      SetCaption("Capture in progress...");
+      GrabFrame(*FrameBitmap);
+      Video->StartCapture(*FrameBitmap);
+    }
+  }
+}
+
+void TMainForm::GrabFrame(TBitmap& bitmap) {
+  const TRect source = Rect(0, 0, ClientWidth(), ClientHeight());
+  const TRect destination = bitmap.Canvas()->ClipRect();
+  bitmap.Canvas()->CopyRect(destination, *Canvas(), source);
 }
 
 void TMainForm::TimerTimer(TObject*) {
@@ -91,6 +124,12 @@ void TMainForm::TimerTimer(TObject*) {
   glRotatef(static_cast<GLfloat>(ElapsedTicks) / 60.0f, 0.0f, 1.0f, 0.0f);
   DrawCube();
   OpenGL->SwapBuffers();
+  if (Capturing) {
+    Timer->SetEnabled(false);
+    GrabFrame(*FrameBitmap);
+    Video->AddFrame(*FrameBitmap);
+    Timer->SetEnabled(true);
+  }
 }
 
 void TMainForm::DrawCube() {

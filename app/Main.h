@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "capture/GLRenderToVideo.h"
 #include "glcontext/GLClass.h"
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
 
 class TMainForm : public TForm {
  public:
@@ -17,12 +19,17 @@ class TMainForm : public TForm {
   void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
   void TimerTimer(TObject* sender);
   void DrawCube();
+  // Copies the client area, as it is shown, into the bitmap.
+  void GrabFrame(TBitmap& bitmap);
 
   TTimer* Timer;
   TOpenGL* OpenGL = nullptr;
   TViewVolume* ViewVolume = nullptr;
   std::uint32_t StartTick = 0;
   std::uint32_t ElapsedTicks = 0;
+  bool Capturing = false;
+  TGLRenderToVideo* Video = nullptr;
+  TBitmap* FrameBitmap = nullptr;
 };
 
 extern TMainForm* MainForm;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/Graphics.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "platform/Window.h"
@@ -213,7 +214,8 @@ void TTimer::Fire() {
 
 // ---- forms ----
 
-TForm::TForm() : TComponent(nullptr), window_(std::make_unique<platform::Window>()) {
+TForm::TForm()
+    : TComponent(nullptr), window_(std::make_unique<platform::Window>()), canvas_(std::make_unique<TCanvas>(this)) {
   window_->form = this;
 }
 
@@ -413,6 +415,16 @@ void TForm::DoKeyDown(WORD key, TShiftState shift) {
   platform::RunGuarded([&] {
     if (OnKeyDown) OnKeyDown(this, key, shift);
   });
+}
+
+HWND GetFocus() {
+  Display* display = XDisplay();
+  if (!display) return nullptr;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  TForm* form = platform::FormOfXWindow(focus);
+  return form ? form->Handle() : nullptr;
 }
 
 // ---- the application ----

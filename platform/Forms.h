@@ -27,6 +27,8 @@ class TComponent : public TObject {
   std::vector<std::unique_ptr<TComponent>> components_;
 };
 
+class TCanvas;
+
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // Modifier keys held during a key event.
@@ -73,6 +75,8 @@ class TForm : public TComponent {
 
   HWND Handle();
   bool HandleAllocated() const;
+  // The client area as a drawing surface.
+  TCanvas* Canvas() { return canvas_.get(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -110,6 +114,7 @@ class TForm : public TComponent {
   void ApplySizeHints();
   void ApplyBorder();
   std::unique_ptr<platform::Window> window_;
+  std::unique_ptr<TCanvas> canvas_;
   std::string caption_;
   int clientWidth_ = 0, clientHeight_ = 0, left_ = 0, top_ = 0;
   TFormBorderStyle borderStyle_ = bsSizeable;
@@ -145,6 +150,9 @@ class TApplication : public TObject {
   std::vector<std::unique_ptr<TForm>> forms_;
   bool terminated_ = false;
 };
+
+// The form window that has the keyboard focus, or null.
+HWND GetFocus();
 
 // The one application object, set while a TApplication exists.
 extern TApplication* Application;

@@ -17,8 +17,10 @@ std::vector<std::unique_ptr<DeviceContext>>& DeviceContexts() {
   return contexts;
 }
 
-// The 20 reserved colours of a palette device: the 16 VGA colours with four
-// pastel shades between the dark and the light half.
+}  // namespace
+
+// The 20 reserved colours of a palette device: eight dark colours, four
+// pastel shades, eight light colours.
 GdiObject* DefaultPalette() {
   static GdiObject* const palette = [] {
     auto stock = std::make_unique<Palette>();
@@ -32,8 +34,6 @@ GdiObject* DefaultPalette() {
   }();
   return palette;
 }
-
-}  // namespace
 
 GdiObject* AddObject(std::unique_ptr<GdiObject> object) {
   Objects().push_back(std::move(object));

@@ -2,6 +2,7 @@
 // the platform layer.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,14 @@ struct Palette : GdiObject {
   int realizeCount = 0;
 };
 
+// Pixels as 0x00RRGGBB, top row first.
+struct Bitmap : GdiObject {
+  Bitmap() : GdiObject(OBJ_BITMAP) {}
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
 struct DeviceContext {
   Window* window = nullptr;  // null: the screen
   GdiObject* palette = nullptr;
@@ -33,6 +42,8 @@ struct DeviceContext {
 GdiObject* AddObject(std::unique_ptr<GdiObject> object);
 // The live object of that handle and type, or null.
 GdiObject* LiveObject(HGDIOBJ handle, DWORD type);
+// The stock palette every device context starts with: the 20 reserved colours.
+GdiObject* DefaultPalette();
 // The live device context of that handle, or null.
 DeviceContext* LiveDC(HDC dc);
 

@@ -8,6 +8,7 @@ using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
+using ULONG = std::uint32_t;
 using UINT = std::uint32_t;
 using BOOL = int;
 using HRESULT = std::int32_t;
@@ -56,6 +57,32 @@ struct PIXELFORMATDESCRIPTOR {
   DWORD dwDamageMask;
 };
 
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+
 struct PALETTEENTRY {
   BYTE peRed;
   BYTE peGreen;
@@ -70,6 +97,21 @@ struct LOGPALETTE {
 };
 #pragma pack(pop)
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+// Description of a bitmap, as GetObject gives it.
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  void* bmBits;
+};
+
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
 
 constexpr DWORD PFD_DOUBLEBUFFER = 0x1;
 constexpr DWORD PFD_DRAW_TO_WINDOW = 0x4;

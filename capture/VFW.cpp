@@ -1,0 +1,148 @@
+#include "capture/VFW.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "capture/AviWriter.h"
+
+namespace capture {
+
+// A file being written, with its count of references; the last release
+// completes and closes it.
+class AviFile {
+ public:
+  explicit AviFile(std::unique_ptr<AviWriter> writer) : writer_(std::move(writer)) {}
+  void AddRef() { ++references_; }
+  ULONG Release() { return --references_; }
+  AviWriter& Writer() { return *writer_; }
+  bool hasStream = false;
+
+ private:
+  ULONG references_ = 1;
+  std::unique_ptr<AviWriter> writer_;
+};
+
+// The file's one video stream; it holds a reference to the file.
+class AviStream {
+ public:
+  explicit AviStream(AviFile* owner) : file(owner) { owner->AddRef(); }
+  ULONG Release() { return --references_; }
+  AviFile* const file;
+  bool formatSet = false;
+
+ private:
+  ULONG references_ = 1;
+};
+
+namespace {
+
+int initialisations = 0;
+
+// The live objects; a handle not among them is refused.
+std::vector<std::unique_ptr<AviFile>>& Files() {
+  static std::vector<std::unique_ptr<AviFile>> files;
+  return files;
+}
+
+std::vector<std::unique_ptr<AviStream>>& Streams() {
+  static std::vector<std::unique_ptr<AviStream>> streams;
+  return streams;
+}
+
+template <typename T>
+T* Live(const std::vector<std::unique_ptr<T>>& objects, T* handle) {
+  for (const auto& object : objects)
+    if (object.get() == handle) return handle;
+  return nullptr;
+}
+
+template <typename T>
+void Erase(std::vector<std::unique_ptr<T>>& objects, T* handle) {
+  std::erase_if(objects, [&](const auto& object) { return object.get() == handle; });
+}
+
+ULONG ReleaseFile(AviFile* file) {
+  const ULONG left = file->Release();
+  if (left == 0) Erase(Files(), file);  // completes the file on disk
+  return left;
+}
+
+}  // namespace
+}  // namespace capture
+
+using capture::AviFile;
+using capture::AviStream;
+
+void AVIFileInit() { ++capture::initialisations; }
+
+void AVIFileExit() {
+  if (capture::initialisations > 0) --capture::initialisations;
+}
+
+HRESULT AVIFileOpenA(PAVIFILE* file, const char* fileName, UINT mode, void*) {
+  if (!file) return AVIERR_BADPARAM;
+  *file = nullptr;
+  if (!fileName || (mode & (OF_CREATE | OF_WRITE)) != (OF_CREATE | OF_WRITE)) return AVIERR_UNSUPPORTED;
+  std::unique_ptr<capture::AviWriter> writer = capture::AviWriter::Create(fileName);
+  if (!writer) return AVIERR_FILEOPEN;
+  auto opened = std::make_unique<AviFile>(std::move(writer));
+  *file = opened.get();
+  capture::Files().push_back(std::move(opened));
+  return AVIERR_OK;
+}
+
+HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMINFOA* info) {
+  if (!stream) return AVIERR_BADPARAM;
+  *stream = nullptr;
+  AviFile* live = capture::Live(capture::Files(), file);
+  if (!live || !info) return AVIERR_BADHANDLE;
+  if (live->hasStream || info->fccType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
+  live->hasStream = true;
+  live->Writer().SetStreamInfo(*info);
+  auto created = std::make_unique<AviStream>(live);
+  *stream = created.get();
+  capture::Streams().push_back(std::move(created));
+  return AVIERR_OK;
+}
+
+HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, const void* format, LONG formatSize) {
+  AviStream* live = capture::Live(capture::Streams(), stream);
+  if (!live) return AVIERR_BADHANDLE;
+  if (position != 0 || live->formatSet || !format || formatSize < static_cast<LONG>(sizeof(BITMAPINFOHEADER)))
+    return AVIERR_BADFORMAT;
+  if (!live->file->Writer().SetFormat(format, static_cast<std::uint32_t>(formatSize))) return AVIERR_FILEWRITE;
+  live->formatSet = true;
+  return AVIERR_OK;
+}
+
+HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, const void* buffer, LONG bufferSize, DWORD,
+                       LONG* samplesWritten, LONG* bytesWritten) {
+  AviStream* live = capture::Live(capture::Streams(), stream);
+  if (!live) return AVIERR_BADHANDLE;
+  capture::AviWriter& writer = live->file->Writer();
+  // Frames are stored in order, one a call.
+  if (!live->formatSet || samples != 1 || !buffer || bufferSize < 0 || start != static_cast<LONG>(writer.FrameCount()))
+    return AVIERR_BADPARAM;
+  if (!writer.WriteFrame(buffer, static_cast<std::uint32_t>(bufferSize))) return AVIERR_FILEWRITE;
+  if (samplesWritten) *samplesWritten = 1;
+  if (bytesWritten) *bytesWritten = bufferSize;
+  return AVIERR_OK;
+}
+
+ULONG AVIStreamRelease(PAVISTREAM stream) {
+  AviStream* live = capture::Live(capture::Streams(), stream);
+  if (!live) return 0;
+  const ULONG left = live->Release();
+  if (left == 0) {
+    AviFile* file = live->file;
+    capture::Erase(capture::Streams(), live);
+    capture::ReleaseFile(file);
+  }
+  return left;
+}
+
+ULONG AVIFileRelease(PAVIFILE file) {
+  AviFile* live = capture::Live(capture::Files(), file);
+  return live ? capture::ReleaseFile(live) : 0;
+}

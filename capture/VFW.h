@@ -1,0 +1,76 @@
+// Video-file services: the AVIFile operations the recorder uses, written by
+// this project as a RIFF AVI writer (OpenDML past 1 GiB).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Types.h"
+
+namespace capture {
+class AviFile;
+class AviStream;
+}  // namespace capture
+
+using PAVIFILE = capture::AviFile*;
+using PAVISTREAM = capture::AviStream*;
+
+struct RECT {
+  LONG left, top, right, bottom;
+};
+
+constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
+  return static_cast<DWORD>(static_cast<BYTE>(a)) | static_cast<DWORD>(static_cast<BYTE>(b)) << 8 |
+         static_cast<DWORD>(static_cast<BYTE>(c)) << 16 | static_cast<DWORD>(static_cast<BYTE>(d)) << 24;
+}
+
+constexpr DWORD streamtypeVIDEO = MakeFourCC('v', 'i', 'd', 's');
+
+// The stream header as the caller hands it over (the file stores a shorter form).
+struct AVISTREAMINFOA {
+  DWORD fccType;
+  DWORD fccHandler;
+  DWORD dwFlags;
+  DWORD dwCaps;
+  WORD wPriority;
+  WORD wLanguage;
+  DWORD dwScale;
+  DWORD dwRate;
+  DWORD dwStart;
+  DWORD dwLength;
+  DWORD dwInitialFrames;
+  DWORD dwSuggestedBufferSize;
+  DWORD dwQuality;
+  DWORD dwSampleSize;
+  RECT rcFrame;
+  DWORD dwEditCount;
+  DWORD dwFormatChangeCount;
+  char szName[64];
+};
+
+constexpr UINT OF_WRITE = 0x0001;
+constexpr UINT OF_CREATE = 0x1000;
+constexpr DWORD AVIIF_KEYFRAME = 0x10;
+
+constexpr HRESULT AVIERR_OK = 0;
+constexpr HRESULT AVIERR_UNSUPPORTED = static_cast<HRESULT>(0x80044065);
+constexpr HRESULT AVIERR_BADFORMAT = static_cast<HRESULT>(0x80044066);
+constexpr HRESULT AVIERR_BADPARAM = static_cast<HRESULT>(0x8004406A);
+constexpr HRESULT AVIERR_BADHANDLE = static_cast<HRESULT>(0x8004406C);
+constexpr HRESULT AVIERR_FILEWRITE = static_cast<HRESULT>(0x8004406E);
+constexpr HRESULT AVIERR_FILEOPEN = static_cast<HRESULT>(0x8004406F);
+
+// Counts the users of the library; nothing else to prepare.
+void AVIFileInit();
+void AVIFileExit();
+// Creates (or empties) the file for writing; mode must hold OF_CREATE and OF_WRITE.
+HRESULT AVIFileOpenA(PAVIFILE* file, const char* fileName, UINT mode, void* handler);
+// Adds the one video stream of the file.
+HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMINFOA* info);
+// Sets the frame format (a BITMAPINFOHEADER and its colour table), once, at position 0.
+HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, const void* format, LONG formatSize);
+// Appends one frame at the next position; the frame is on disk when it returns.
+HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, const void* buffer, LONG bufferSize, DWORD flags,
+                       LONG* samplesWritten, LONG* bytesWritten);
+// Releasing the last reference to a file completes it on disk.
+ULONG AVIStreamRelease(PAVISTREAM stream);
+ULONG AVIFileRelease(PAVIFILE file);

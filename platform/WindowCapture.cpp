@@ -1,0 +1,150 @@
+#include "platform/WindowCapture.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+
+#include "platform/XConnection.h"
+
+namespace platform {
+namespace {
+
+// One shared-memory image, reused while it is large enough and of the same visual.
+class SharedImage {
+ public:
+  SharedImage(Display* display, Visual* visual, int depth, int width, int height)
+      : display_(display), visual_(visual), depth_(depth) {
+    image_ = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &info_,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image_) return;
+    info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height,
+                         IPC_CREAT | 0600);
+    if (info_.shmid < 0) return;
+    info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+    info_.readOnly = False;
+    XErrorTrap trap;
+    attached_ = info_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &info_) && !trap.Failed();
+    // Marked for removal now; it goes when both sides have detached.
+    shmctl(info_.shmid, IPC_RMID, nullptr);
+  }
+
+  ~SharedImage() {
+    if (attached_) XShmDetach(display_, &info_);
+    if (info_.shmaddr && info_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(info_.shmaddr);
+    if (image_) {
+      image_->data = nullptr;
+      XDestroyImage(image_);
+    }
+  }
+  SharedImage(const SharedImage&) = delete;
+  SharedImage& operator=(const SharedImage&) = delete;
+
+  bool Fits(Visual* visual, int depth, int width, int height) const {
+    return attached_ && visual == visual_ && depth == depth_ && width <= image_->width && height <= image_->height;
+  }
+
+  // The image holding the rectangle, or null when the server refused.
+  XImage* Read(::Window window, int x, int y, int width, int height) {
+    const int fullWidth = image_->width, fullHeight = image_->height;
+    image_->width = width;
+    image_->height = height;
+    XErrorTrap trap;
+    const bool read = XShmGetImage(display_, window, image_, x, y, AllPlanes) && !trap.Failed();
+    image_->width = fullWidth;
+    image_->height = fullHeight;
+    return read ? image_ : nullptr;
+  }
+
+ private:
+  Display* display_;
+  Visual* visual_;
+  int depth_;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo info_{};
+  bool attached_ = false;
+};
+
+std::unique_ptr<SharedImage>& CachedImage() {
+  static std::unique_ptr<SharedImage> image;
+  return image;
+}
+
+// Copies an image's pixels into 0x00RRGGBB rows.
+void Convert(const XImage& image, int width, int height, std::uint32_t* out, int stride) {
+  const bool plain = image.bits_per_pixel == 32 && image.red_mask == 0xFF0000 && image.green_mask == 0xFF00 &&
+                     image.blue_mask == 0xFF && image.byte_order == LSBFirst;
+  for (int row = 0; row < height; ++row) {
+    std::uint32_t* target = out + static_cast<std::ptrdiff_t>(row) * stride;
+    if (plain) {
+      const auto* source = reinterpret_cast<const std::uint32_t*>(image.data + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line);
+      for (int column = 0; column < width; ++column) target[column] = source[column] & 0xFFFFFF;
+      continue;
+    }
+    auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
+      if (!mask) return 0;
+      const unsigned long value = (pixel & mask) >> std::countr_zero(mask);
+      return static_cast<std::uint32_t>(value * 255 / (mask >> std::countr_zero(mask)));
+    };
+    for (int column = 0; column < width; ++column) {
+      const unsigned long pixel = XGetPixel(const_cast<XImage*>(&image), column, row);
+      target[column] = channel(pixel, image.red_mask) << 16 | channel(pixel, image.green_mask) << 8 |
+                       channel(pixel, image.blue_mask);
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadWindowArea(const Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  Display* display = XDisplay();
+  if (!display || !window.xid || width <= 0 || height <= 0) return false;
+  XErrorTrap trap;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window.xid, &attributes) || attributes.map_state != IsViewable) return false;
+  int rootX = 0, rootY = 0;
+  ::Window child;
+  XTranslateCoordinates(display, window.xid, attributes.root, x, y, &rootX, &rootY, &child);
+  XWindowAttributes root;
+  XGetWindowAttributes(display, attributes.root, &root);
+  if (trap.Failed()) return false;
+
+  // Only the part on the screen can be read; the rest stays black.
+  const int left = std::max(0, -rootX), top = std::max(0, -rootY);
+  const int right = std::min(width, root.width - rootX), bottom = std::min(height, root.height - rootY);
+  if (left != 0 || top != 0 || right != width || bottom != height)
+    for (int row = 0; row < height; ++row) std::fill_n(out + static_cast<std::ptrdiff_t>(row) * stride, width, 0u);
+  if (left >= right || top >= bottom) return true;
+  const int visibleWidth = right - left, visibleHeight = bottom - top;
+  std::uint32_t* target = out + static_cast<std::ptrdiff_t>(top) * stride + left;
+
+  auto& shared = CachedImage();
+  if (!shared || !shared->Fits(attributes.visual, attributes.depth, visibleWidth, visibleHeight)) {
+    shared.reset();
+    if (XShmQueryExtension(display))
+      shared = std::make_unique<SharedImage>(display, attributes.visual, attributes.depth, visibleWidth, visibleHeight);
+  }
+  if (shared && shared->Fits(attributes.visual, attributes.depth, visibleWidth, visibleHeight)) {
+    if (XImage* image = shared->Read(window.xid, x + left, y + top, visibleWidth, visibleHeight)) {
+      Convert(*image, visibleWidth, visibleHeight, target, stride);
+      return true;
+    }
+  }
+  XErrorTrap plainTrap;
+  XImage* image = XGetImage(display, window.xid, x + left, y + top, static_cast<unsigned>(visibleWidth),
+                            static_cast<unsigned>(visibleHeight), AllPlanes, ZPixmap);
+  if (plainTrap.Failed() || !image) {
+    if (image) XDestroyImage(image);
+    return false;
+  }
+  Convert(*image, visibleWidth, visibleHeight, target, stride);
+  XDestroyImage(image);
+  return true;
+}
+
+}  // namespace platform
