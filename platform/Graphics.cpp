@@ -124,6 +124,20 @@ TRect TCanvas::ClipRect() const {
   return {0, 0, form_->ClientWidth(), form_->ClientHeight()};
 }
 
+std::uint32_t TCanvas::Pixel(int x, int y) const {
+  const Bitmap* bitmap = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
+  if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return 0;
+  const std::uint32_t rgb = bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x];
+  return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+void TCanvas::SetPixel(int x, int y, std::uint32_t color) {
+  Bitmap* bitmap = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
+  if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return;
+  bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x] =
+      (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+}
+
 void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& sourceRect) {
   Bitmap* target = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
   const TRect bounds = ClipRect();

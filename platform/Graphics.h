@@ -2,6 +2,7 @@
 // pixel) and the rectangle copy that fills it from a window.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/Forms.h"
@@ -23,6 +24,10 @@ class TCanvas {
 
   // The whole surface.
   TRect ClipRect() const;
+  // A pixel of a bitmap's surface as a colour 0x00BBGGRR; setting one
+  // outside the surface does nothing.
+  std::uint32_t Pixel(int x, int y) const;
+  void SetPixel(int x, int y, std::uint32_t color);
   // Copies (stretching where the sizes differ) a rectangle of another
   // canvas into a rectangle of this one. Only bitmaps can be drawn into.
   void CopyRect(const TRect& destination, TCanvas& source, const TRect& sourceRect);

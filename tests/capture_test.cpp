@@ -1,0 +1,287 @@
+// DIB extraction and the recorder without a display: the header table, the
+// rows of known pixels, the file's headers and index, and calls in an
+// unexpected state.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "capture/DIBitmap.h"
+#include "capture/GLRenderToVideo.h"
+#include "platform/Gdi.h"
+#include "tests/support/RiffReader.h"
+
+namespace {
+
+using testing_support::RiffChunk;
+using testing_support::RiffFile;
+
+void Size(TBitmap& bitmap, int width, int height) {
+  bitmap.SetWidth(width);
+  bitmap.SetHeight(height);
+}
+
+TEST(DIBHeader, FollowsTheTableOfColourCounts) {
+  struct Case {
+    std::int32_t colours;
+    WORD bits;
+    DWORD used;
+    std::int32_t headerBlock;
+    DWORD stride;
+  };
+  const Case cases[] = {{0, 24, 0, 40, 960},      {2, 1, 2, 48, 40},       {16, 4, 16, 104, 160},
+                        {256, 8, 256, 1064, 320}, {65536, 24, 0, 40, 960}, {16777216, 24, 0, 40, 960}};
+  TBitmap bitmap;
+  Size(bitmap, 320, 240);
+  for (const Case& c : cases) {
+    BITMAPINFOHEADER header;
+    std::memset(&header, 0xAB, sizeof header);
+    BuildDIBHeader(bitmap.Handle(), header, c.colours);
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, 320);
+    EXPECT_EQ(header.biHeight, 240);
+    EXPECT_EQ(header.biPlanes, 1);
+    EXPECT_EQ(header.biBitCount, c.bits) << c.colours;
+    EXPECT_EQ(header.biCompression, BI_RGB);
+    EXPECT_EQ(header.biSizeImage, c.stride * 240) << c.colours;
+    EXPECT_EQ(header.biXPelsPerMeter, 0);
+    EXPECT_EQ(header.biYPelsPerMeter, 0);
+    EXPECT_EQ(header.biClrUsed, c.used) << c.colours;
+    EXPECT_EQ(header.biClrImportant, 0u);
+    std::int32_t headerBlock = 0;
+    std::uint32_t image = 0;
+    GetDIBBufferSizes(bitmap.Handle(), headerBlock, image, c.colours);
+    EXPECT_EQ(headerBlock, c.headerBlock) << c.colours;
+    EXPECT_EQ(image, c.stride * 240) << c.colours;
+  }
+  // Strides at 24 bits: one pixel wide, and 99 bytes of pixels plus one filler byte.
+  for (auto [width, stride] : {std::pair{1, 4u}, std::pair{33, 100u}}) {
+    Size(bitmap, width, 1);
+    std::int32_t headerBlock = 0;
+    std::uint32_t image = 0;
+    GetDIBBufferSizes(bitmap.Handle(), headerBlock, image, 16777216);
+    EXPECT_EQ(image, stride) << width;
+  }
+}
+
+TEST(DIBFetch, RowsComeBottomRowFirstAsBlueGreenRed) {
+  TBitmap bitmap;
+  Size(bitmap, 3, 2);
+  const std::uint32_t colours[2][3] = {{0x0000FF, 0x00FF00, 0xFF0000}, {0x102030, 0x405060, 0x708090}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) bitmap.Canvas()->SetPixel(x, y, colours[y][x]);
+  BITMAPINFOHEADER header{};
+  std::vector<std::uint8_t> bits(24, 0xEE);
+  ASSERT_TRUE(FetchDIB(bitmap.Handle(), nullptr, &header, bits.data(), 16777216));
+  // Colours are 0x00BBGGRR; a DIB row holds B, G, R and one filler byte to 12.
+  const std::vector<std::uint8_t> expected = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0, 0, 0,
+                                              0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0};
+  EXPECT_EQ(bits, expected);
+}
+
+TEST(DIBFetch, IndexedDepthsTakeTheNearestColoursOfTheReferencePalette) {
+  TBitmap bitmap;
+  Size(bitmap, 8, 1);
+  const std::uint32_t colours[8] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080, 0x0000F0, 0x33CC99};
+  for (int x = 0; x < 8; ++x) bitmap.Canvas()->SetPixel(x, 0, colours[x]);
+  for (int bits : {1, 4, 8}) {
+    const std::int32_t count = 1 << bits;
+    std::vector<std::uint8_t> info(40 + 4 * static_cast<std::size_t>(count));
+    std::vector<std::uint8_t> row(8);
+    ASSERT_TRUE(FetchDIB(bitmap.Handle(), nullptr, info.data(), row.data(), count));
+    const auto* table = reinterpret_cast<const RGBQUAD*>(info.data() + 40);
+    for (int x = 0; x < 8; ++x) {
+      const int index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[0] >> (7 - x)) & 1;
+      const RGBQUAD entry = table[index];
+      const std::uint32_t colour = colours[x];
+      auto distance = [&](const RGBQUAD& e) {
+        const int dr = static_cast<int>(colour & 0xFF) - e.rgbRed, dg = static_cast<int>(colour >> 8 & 0xFF) - e.rgbGreen,
+                  db = static_cast<int>(colour >> 16) - e.rgbBlue;
+        return dr * dr + dg * dg + db * db;
+      };
+      // No entry of the table is nearer than the chosen one (within a step of 5-bit rounding).
+      for (int i = 0; i < count; ++i) EXPECT_LE(distance(entry), distance(table[i]) + 3 * 24 * 24) << bits << " " << x;
+    }
+    // Pure colours that the palette holds come out exactly.
+    EXPECT_EQ(table[bits == 8 ? row[1] : bits == 4 ? row[0] & 15 : 1].rgbGreen, 255) << bits;
+  }
+}
+
+TEST(DIBFetch, PalettePassedGivesTheColourTable) {
+  TBitmap bitmap;
+  Size(bitmap, 2, 1);
+  bitmap.Canvas()->SetPixel(0, 0, 0x0000FF);
+  bitmap.Canvas()->SetPixel(1, 0, 0x00FF00);
+  std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
+  auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
+  logical->palVersion = 0x300;
+  logical->palNumEntries = 4;
+  const PALETTEENTRY entries[4] = {{0, 0, 0, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}};
+  std::memcpy(logical->palPalEntry, entries, sizeof entries);
+  HPALETTE palette = CreatePalette(logical);
+  std::vector<std::uint8_t> info(40 + 4 * 256), row(4);
+  ASSERT_TRUE(FetchDIB(bitmap.Handle(), palette, info.data(), row.data(), 256));
+  EXPECT_EQ(platform::RealizeCount(palette), 1);
+  EXPECT_EQ(row[0], 2);  // red
+  EXPECT_EQ(row[1], 1);  // green
+  const auto* table = reinterpret_cast<const RGBQUAD*>(info.data() + 40);
+  EXPECT_EQ(table[3].rgbBlue, 255);
+  DeleteObject(palette);
+}
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  RecorderTest() {
+    Size(bitmap, 320, 240);
+    for (int y = 0; y < 240; y += 7)
+      for (int x = 0; x < 320; x += 5) bitmap.Canvas()->SetPixel(x, y, static_cast<std::uint32_t>(x * 977 + y * 131));
+    video.FileName = path;
+    video.FrameRate = 24;
+  }
+  ~RecorderTest() override { std::filesystem::remove(path); }
+
+  const std::string path = testing::TempDir() + "recorder_test_" + std::to_string(getpid()) + ".avi";
+  TBitmap bitmap;
+  TGLRenderToVideo video;
+};
+
+TEST_F(RecorderTest, FileHoldsTheStreamHeaderFormatAndOneKeyFramePerCall) {
+  EXPECT_EQ(video.ColorDepth, 3);
+  EXPECT_EQ(video.ColorCount, 65536);
+  video.StartCapture(bitmap);
+  for (int i = 0; i < 5; ++i) video.AddFrame(bitmap);
+  EXPECT_EQ(video.FrameCount, 6);
+  EXPECT_EQ(video.StreamInfo.dwSuggestedBufferSize, video.BitsSize);
+  EXPECT_EQ(video.BitsSize, 230400u);
+  video.StopCapture();
+
+  RiffFile file(path, true);
+  ASSERT_EQ(file.Parts().size(), 1u);
+  const RiffChunk& riff = file.Parts()[0];
+  EXPECT_EQ(riff.listType, "AVI ");
+  const RiffChunk* strh = riff.Find("strh");
+  ASSERT_NE(strh, nullptr);
+  ASSERT_EQ(strh->size, 56u);
+  const std::uint64_t h = strh->offset;
+  EXPECT_EQ(file.U32(h), streamtypeVIDEO);
+  EXPECT_EQ(file.U32(h + 4), 0u);   // no compressor
+  EXPECT_EQ(file.U32(h + 8), 0u);   // flags, priority and language
+  EXPECT_EQ(file.U32(h + 12), 0u);
+  EXPECT_EQ(file.U32(h + 16), 0u);  // initial frames
+  EXPECT_EQ(file.U32(h + 20), 1u);  // scale
+  EXPECT_EQ(file.U32(h + 24), 24u); // rate
+  EXPECT_EQ(file.U32(h + 28), 0u);  // start
+  EXPECT_EQ(file.U32(h + 32), 6u);  // length
+  EXPECT_EQ(file.U32(h + 36), 230400u);
+  EXPECT_EQ(file.U32(h + 40), 0u);  // quality
+  EXPECT_EQ(file.U32(h + 44), 0u);  // sample size
+  EXPECT_EQ(file.Bytes(h + 48, 8), (std::vector<std::uint8_t>{0, 0, 0, 0, 64, 1, 240, 0}));
+
+  const RiffChunk* strf = riff.Find("strf");
+  ASSERT_NE(strf, nullptr);
+  ASSERT_EQ(strf->size, 40u);
+  BITMAPINFOHEADER expected{};
+  BuildDIBHeader(bitmap.Handle(), expected, 65536);
+  const auto format = file.Bytes(strf->offset, 40);
+  EXPECT_EQ(std::memcmp(format.data(), &expected, 40), 0);
+
+  const RiffChunk* movi = riff.Find("movi");
+  ASSERT_NE(movi, nullptr);
+  std::vector<std::uint64_t> frames;
+  for (const RiffChunk& chunk : movi->children)
+    if (chunk.id == "00db") {
+      EXPECT_EQ(chunk.size, 230400u);
+      frames.push_back(chunk.offset - 8);
+    }
+  ASSERT_EQ(frames.size(), 6u);
+  const RiffChunk* idx1 = riff.Find("idx1");
+  ASSERT_NE(idx1, nullptr);
+  ASSERT_EQ(idx1->size, 6u * 16);
+  const std::uint64_t moviFourcc = movi->offset;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::uint64_t entry = idx1->offset + 16 * i;
+    EXPECT_EQ(file.U32(entry), MakeFourCC('0', '0', 'd', 'b'));
+    EXPECT_EQ(file.U32(entry + 4), AVIIF_KEYFRAME);
+    EXPECT_EQ(file.U32(entry + 8), frames[i] - moviFourcc) << i;
+    EXPECT_EQ(file.U32(entry + 12), 230400u);
+  }
+  EXPECT_EQ(file.U32(idx1->offset + 8), 4u);
+  const RiffChunk* avih = riff.Find("avih");
+  ASSERT_NE(avih, nullptr);
+  EXPECT_EQ(file.U32(avih->offset + 16), 6u);          // total frames
+  EXPECT_NE(file.U32(avih->offset + 12) & 0x10, 0u);   // has an index
+}
+
+TEST_F(RecorderTest, FormatBlockGrowsWithTheColourTableBelow24Bits) {
+  for (auto [depth, formatSize, used] : {std::tuple{2, 1064u, 256u}, std::tuple{1, 104u, 16u}, std::tuple{0, 48u, 2u}}) {
+    video.SetColorDepth(static_cast<std::uint8_t>(depth));
+    video.StartCapture(bitmap);
+    video.StopCapture();
+    RiffFile file(path, false);
+    const RiffChunk* strf = file.Parts().at(0).Find("strf");
+    ASSERT_NE(strf, nullptr);
+    EXPECT_EQ(strf->size, formatSize);
+    EXPECT_EQ(file.U32(strf->offset + 32), used);
+  }
+  video.SetColorDepth(7);
+  EXPECT_EQ(video.ColorDepth, 7);
+  EXPECT_EQ(video.ColorCount, 2);
+}
+
+TEST_F(RecorderTest, SecondRecordingReplacesTheFirst) {
+  video.StartCapture(bitmap);
+  for (int i = 0; i < 4; ++i) video.AddFrame(bitmap);
+  video.StopCapture();
+  video.StartCapture(bitmap);
+  video.StopCapture();
+  RiffFile file(path, false);
+  EXPECT_EQ(file.U32(file.Parts().at(0).Find("strh")->offset + 32), 1u);
+  EXPECT_EQ(std::filesystem::file_size(path), file.Parts().at(0).size + 8);
+}
+
+TEST_F(RecorderTest, UncreatablePathRaisesAndTheCallsThatFollowAreSafe) {
+  video.FileName = "/nonexistent/directory/test.avi";
+  try {
+    video.StartCapture(bitmap);
+    FAIL() << "no exception";
+  } catch (const EAVIFileOpenError& error) {
+    EXPECT_STREQ(error.what(), "Could not open/create AVI file /nonexistent/directory/test.avi");
+  }
+  EXPECT_EQ(video.AviStream, nullptr);
+  EXPECT_EQ(video.BitmapInfo, nullptr);
+  EXPECT_EQ(video.Bits, nullptr);
+  video.AddFrame(bitmap);
+  video.AddFrame(bitmap);
+  video.StopCapture();
+  video.StopCapture();
+  video.AddFrame(bitmap);
+  EXPECT_EQ(video.FrameCount, 0);
+}
+
+TEST_F(RecorderTest, BitmapOfAnotherSizeIsRefusedAndChangesNothing) {
+  video.StartCapture(bitmap);
+  TBitmap larger;
+  Size(larger, 640, 480);
+  EXPECT_THROW(video.AddFrame(larger), EAVIAddFrameError);
+  EXPECT_EQ(video.FrameCount, 1);
+  video.AddFrame(bitmap);
+  EXPECT_EQ(video.FrameCount, 2);
+  video.StopCapture();
+}
+
+TEST(Vfw, OperationsRefuseWhatTheyDoNotHold) {
+  PAVIFILE file = nullptr;
+  EXPECT_EQ(AVIFileOpenA(&file, "/nonexistent/x.avi", OF_CREATE | OF_WRITE, nullptr), AVIERR_FILEOPEN);
+  EXPECT_EQ(file, nullptr);
+  PAVISTREAM stream = nullptr;
+  AVISTREAMINFOA info{};
+  info.fccType = streamtypeVIDEO;
+  EXPECT_NE(AVIFileCreateStreamA(file, &stream, &info), AVIERR_OK);
+  const char frame[4] = {};
+  EXPECT_NE(AVIStreamWrite(stream, 0, 1, frame, 4, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
+  EXPECT_EQ(AVIStreamRelease(stream), 0u);
+  EXPECT_EQ(AVIFileRelease(file), 0u);
+}
+
+}  // namespace
