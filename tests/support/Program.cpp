@@ -12,18 +12,46 @@
 
 namespace testing_support {
 
-RunningProgram::RunningProgram(const std::string& path) {
+RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& arguments) {
+  int fds[2] = {-1, -1};
+  if (pipe(fds) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
+  close(fds[1]);
+  output_ = fds[0];
 }
 
 RunningProgram::~RunningProgram() {
   if (Running()) {
     kill(pid_, SIGKILL);
     WaitForExit(10000);
+  }
+  if (output_ >= 0) close(output_);
+}
+
+void RunningProgram::Kill(int signal) { kill(pid_, signal); }
+
+std::optional<std::string> RunningProgram::ReadLine() {
+  for (;;) {
+    const std::size_t newline = pending_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = pending_.substr(0, newline);
+      pending_.erase(0, newline + 1);
+      return line;
+    }
+    char buffer[4096];
+    const ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n <= 0) return std::nullopt;
+    pending_.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
@@ -51,6 +79,17 @@ std::string CommandOutput(const std::string& command) {
   while (std::fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
   pclose(pipe);
   while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+std::vector<std::uint8_t> CommandBytes(const std::string& command) {
+  std::vector<std::uint8_t> output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  std::array<std::uint8_t, 65536> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    output.insert(output.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  pclose(pipe);
   return output;
 }
 

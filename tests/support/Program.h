@@ -4,14 +4,17 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
 class RunningProgram {
  public:
-  explicit RunningProgram(const std::string& path);
+  // Starts the program with the arguments; its standard output can be read line by line.
+  explicit RunningProgram(const std::string& path, const std::vector<std::string>& arguments = {});
   // Kills the program by its process id if it still runs.
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
@@ -20,14 +23,21 @@ class RunningProgram {
   // The exit status, or nothing when it is still running after the timeout.
   std::optional<int> WaitForExit(int timeoutMs);
   bool Running();
+  // The next line of its output, without the newline; nothing at its end.
+  std::optional<std::string> ReadLine();
+  void Kill(int signal);
 
  private:
   pid_t pid_ = -1;
+  int output_ = -1;
+  std::string pending_;
   std::optional<int> status_;
 };
 
 // Standard output of a shell command, trailing newline removed.
 std::string CommandOutput(const std::string& command);
+// Standard output of a shell command, byte for byte.
+std::vector<std::uint8_t> CommandBytes(const std::string& command);
 
 // The id of the first window with exactly this title, waiting for it; 0 if none.
 unsigned long WaitForWindow(const std::string& title);

@@ -1,0 +1,184 @@
+// Files written by the recorder, read by readers nobody here wrote: ffprobe,
+// ffmpeg and GStreamer. Also a failed write, a writer killed midway, and a
+// recording past 4 GiB.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+#include "tests/support/FramePattern.h"
+#include "tests/support/Program.h"
+#include "tests/support/RiffReader.h"
+
+namespace {
+
+using testing_support::CommandBytes;
+using testing_support::CommandOutput;
+using testing_support::PatternColour;
+using testing_support::RiffFile;
+using testing_support::RunningProgram;
+using Clock = std::chrono::steady_clock;
+
+class MediaTest : public ::testing::Test {
+ protected:
+  ~MediaTest() override { std::filesystem::remove(path); }
+
+  // Records `frames` frames of the pattern; returns the tool's output.
+  std::string Record(int width, int height, int frames, int depth = 3, const std::string& sizeLimit = "") {
+    std::string command = std::string(AVI_RECORD) + " " + path + " " + std::to_string(width) + " " +
+                          std::to_string(height) + " " + std::to_string(frames) + " " + std::to_string(depth) + " 0";
+    if (!sizeLimit.empty()) command += " " + sizeLimit;
+    return CommandOutput(command);
+  }
+
+  std::string Probe(const std::string& entries) {
+    return CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=" + entries +
+                         " -of default=noprint_wrappers=1 " + path);
+  }
+
+  int DecodedByFfmpeg() {
+    const std::string count = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                            "stream=nb_read_frames -of csv=p=0 " + path + " 2>/dev/null");
+    return count.empty() ? -1 : std::stoi(count);
+  }
+
+  int DecodedByGStreamer() {
+    const std::string count = CommandOutput("gst-launch-1.0 -v filesrc location=" + path +
+                                            " ! avidemux ! videoconvert ! fakesink silent=false 2>&1 | grep -c 'chain'");
+    return count.empty() ? -1 : std::stoi(count);
+  }
+
+  // Frame n as ffmpeg decodes it, in R, G, B bytes, top row first.
+  std::vector<std::uint8_t> Frame(int n) {
+    return CommandBytes("ffmpeg -v error -i " + path + " -vf 'select=eq(n\\," + std::to_string(n) +
+                        ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  }
+
+  static bool HasPattern(const std::vector<std::uint8_t>& rgb, int width, int height, int frame, int step) {
+    if (rgb.size() != static_cast<std::size_t>(width) * height * 3) return false;
+    for (int y = 0; y < height; y += step)
+      for (int x = 0; x < width; x += step) {
+        const std::uint32_t c = PatternColour(x, y, frame);
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        if (p[0] != (c & 0xFF) || p[1] != (c >> 8 & 0xFF) || p[2] != (c >> 16 & 0xFF)) return false;
+      }
+    return true;
+  }
+
+  // Kills a writer of 3 MiB frames after `killAfter` frames; every frame but
+  // those of the last second must be readable by both readers.
+  void KillMidway(int killAfter) {
+    RunningProgram writer(AVI_RECORD, {path, "1024", "1024", "100000", "3", "5"});
+    std::map<int, Clock::time_point> written;
+    int last = -1;
+    while (last < killAfter) {
+      const auto line = writer.ReadLine();
+      ASSERT_TRUE(line.has_value());
+      if (line->rfind("frame ", 0) != 0) continue;
+      last = std::stoi(line->substr(6));
+      written[last] = Clock::now();
+    }
+    writer.Kill(SIGKILL);
+    writer.WaitForExit(10000);
+    const auto killedAt = Clock::now();
+    int lastSecond = 0;
+    for (const auto& [frame, at] : written) lastSecond += killedAt - at < std::chrono::milliseconds(1200);
+    const int needed = last + 1 - lastSecond;
+    const int byFfmpeg = DecodedByFfmpeg(), byGStreamer = DecodedByGStreamer();
+    EXPECT_GE(byFfmpeg, needed) << "written " << last + 1;
+    EXPECT_GE(byGStreamer, needed) << "written " << last + 1;
+    EXPECT_LE(byGStreamer, last + 2);
+    std::printf("killed after %d frames: ffmpeg decodes %d, GStreamer %d\n", last + 1, byFfmpeg, byGStreamer);
+  }
+
+  const std::string path = testing::TempDir() + "media_test_" + std::to_string(getpid()) + ".avi";
+};
+
+TEST_F(MediaTest, ReadersSeeOneRawStreamAndDecodeTheBitmapsWritten) {
+  ASSERT_NE(Record(320, 240, 6).find("stopped 6"), std::string::npos);
+  EXPECT_EQ(Probe("codec_type,codec_name,width,height,r_frame_rate,nb_frames"),
+            "codec_name=rawvideo\ncodec_type=video\nwidth=320\nheight=240\nr_frame_rate=24/1\nnb_frames=6");
+  EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries format=nb_streams -of csv=p=0 " + path), "1");
+  EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
+  EXPECT_EQ(DecodedByFfmpeg(), 6);
+  for (int n : {0, 5}) EXPECT_TRUE(HasPattern(Frame(n), 320, 240, n, 1)) << "frame " << n;
+  EXPECT_EQ(DecodedByGStreamer(), 6);
+  EXPECT_EQ(CommandOutput("gst-discoverer-1.0 " + path + " 2>&1 | grep -i -c -E 'warn|error'"), "0");
+}
+
+TEST_F(MediaTest, IndexedDepthsDecodeWithTheColoursOfTheirColourTables) {
+  for (int depth : {2, 1, 0}) {
+    const int bits = depth == 2 ? 8 : depth == 1 ? 4 : 1;
+    ASSERT_NE(Record(320, 240, 2, depth).find("stopped 2"), std::string::npos);
+    RiffFile file(path, true);
+    const auto* strf = file.Parts().at(0).Find("strf");
+    const auto* movi = file.Parts().at(0).Find("movi");
+    ASSERT_TRUE(strf && movi);
+    const auto table = file.Bytes(strf->offset + 40, 4u << bits);
+    std::vector<const testing_support::RiffChunk*> frames;
+    for (const auto& chunk : movi->children)
+      if (chunk.id == "00db") frames.push_back(&chunk);
+    ASSERT_EQ(frames.size(), 2u);
+    const auto stored = file.Bytes(frames[1]->offset, frames[1]->size);
+    const auto decoded = Frame(1);
+    ASSERT_EQ(decoded.size(), 320u * 240 * 3) << bits;
+    const std::size_t stride = (320 * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const std::uint8_t byte = stored[(239 - static_cast<std::size_t>(y)) * stride + static_cast<std::size_t>(x * bits / 8)];
+        const int index = bits == 8 ? byte : bits == 4 ? (x % 2 ? byte & 15 : byte >> 4) : (byte >> (7 - x % 8)) & 1;
+        const std::uint8_t* rgb = &decoded[(static_cast<std::size_t>(y) * 320 + x) * 3];
+        const std::uint8_t* bgr = &table[static_cast<std::size_t>(index) * 4];
+        wrong += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
+      }
+    EXPECT_EQ(wrong, 0) << bits << " bits";
+    EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "") << bits;
+    if (bits == 8) {
+      EXPECT_EQ(DecodedByGStreamer(), 2);
+    }
+  }
+}
+
+TEST_F(MediaTest, FailedWriteLosesNothingWrittenBefore) {
+  // Room for the headers and ten and a half frames.
+  const std::string output = Record(320, 240, 20, 3, std::to_string(70000 + 230408 * 21 / 2));
+  EXPECT_NE(output.find("error Could not add frame count 10\nerror Could not add frame count 10\nstopped 10"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(DecodedByFfmpeg(), 10);
+  EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
+  EXPECT_TRUE(HasPattern(Frame(9), 320, 240, 9, 1));
+}
+
+TEST_F(MediaTest, KilledWriterBelowOneGibibyteLeavesAReadableFile) {
+  KillMidway(150);
+}
+
+TEST_F(MediaTest, KilledWriterPastOneGibibyteLeavesAReadableFile) {
+  KillMidway(420);
+  RiffFile file(path, false);
+  EXPECT_GE(file.Parts().size(), 2u);
+}
+
+TEST_F(MediaTest, RecordingPastFourGibibytesIsReadToItsLastFrame) {
+  struct statvfs disk {};
+  statvfs(testing::TempDir().c_str(), &disk);
+  const double freeGiB = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) / (1u << 30);
+  if (freeGiB < 12) GTEST_SKIP() << "needs 12 GiB free in " << testing::TempDir() << ", has " << freeGiB;
+  // 90 frames of 4096 x 4096 at 24 bits: 4.5 GiB.
+  ASSERT_NE(Record(4096, 4096, 90).find("stopped 90"), std::string::npos);
+  EXPECT_GT(std::filesystem::file_size(path), 4ull << 30);
+  EXPECT_EQ(Probe("nb_frames"), "nb_frames=90");
+  RiffFile file(path, false);
+  EXPECT_GE(file.Parts().size(), 5u);
+  const auto last = CommandBytes("ffmpeg -v error -ss 3.7 -i " + path +
+                                 " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  EXPECT_TRUE(HasPattern(last, 4096, 4096, 89, 61));
+}
+
+}  // namespace
