@@ -56,7 +56,7 @@ void TMainForm::FormCreate(TObject*) {
   SetClientHeight(OpenGL->Height);
   OpenGL->CreateContext();
 
-  ViewVolume = new TViewVolume();
+  ViewVolume = std::make_unique<TViewVolume>();
   ViewVolume->Width = OpenGL->Width;
   ViewVolume->Height = OpenGL->Height;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "capture/GLRenderToVideo.h"
 #include "glcontext/GLClass.h"
@@ -24,7 +25,8 @@ class TMainForm : public TForm {
 
   TTimer* Timer;
   TOpenGL* OpenGL = nullptr;
-  TViewVolume* ViewVolume = nullptr;
+  // Not freed by FormDestroy: it lasts as long as the form object, to the end.
+  std::unique_ptr<TViewVolume> ViewVolume;
   std::uint32_t StartTick = 0;
   std::uint32_t ElapsedTicks = 0;
   bool Capturing = false;

@@ -1,0 +1,187 @@
+// Recording from the program on a real X server: F1 in the form itself with
+// the tick count fixed, and the real executable driven with xdotool.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/Main.h"
+#include "platform/MessageBox.h"
+#include "platform/SysUtils.h"
+#include "tests/support/Program.h"
+#include "tests/support/WindowImage.h"
+
+namespace {
+
+using testing_support::CommandBytes;
+using testing_support::CommandOutput;
+using testing_support::RunningProgram;
+
+int FrameCount(const std::string& path) {
+  const std::string count = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                          "stream=nb_read_frames -of csv=p=0 " + path + " 2>/dev/null");
+  return count.empty() ? -1 : std::stoi(count);
+}
+
+// Frame n of a recording in R, G, B bytes, top row first.
+std::vector<std::uint8_t> Frame(const std::string& path, int n) {
+  return CommandBytes("ffmpeg -v error -i " + path + " -vf 'select=eq(n\\," + std::to_string(n) +
+                      ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+}
+
+int LitPixels(const std::vector<std::uint8_t>& rgb) {
+  int lit = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+  return lit;
+}
+
+std::uint32_t fixedTick = 0;
+std::uint32_t FixedTick() { return fixedTick; }
+
+class FormRecordingTest : public ::testing::Test {
+ protected:
+  FormRecordingTest() {
+    platform::SetTickSource(&FixedTick);
+    fixedTick = 1000;
+    application.CreateForm(MainForm);
+    MainForm->Video->FileName = path;
+    MainForm->Show();
+    // Count the ticks the form gets.
+    draw = MainForm->Timer->OnTimer;
+    MainForm->Timer->OnTimer = [this](TObject* sender) {
+      ++ticks;
+      draw(sender);
+    };
+  }
+  ~FormRecordingTest() override {
+    platform::SetTickSource(nullptr);
+    std::filesystem::remove(path);
+  }
+  void Run(int milliseconds) { application.RunUntil(platform::MonotonicMilliseconds() + static_cast<std::uint64_t>(milliseconds)); }
+  void PressF1() { MainForm->DoKeyDown(VK_F1, 0); }
+
+  const std::string path = testing::TempDir() + "recording_test_" + std::to_string(getpid()) + ".avi";
+  TApplication application;
+  TNotifyEvent draw;
+  int ticks = 0;
+};
+
+TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
+  fixedTick = 1000 + 1234;
+  Run(200);
+  EXPECT_EQ(MainForm->Caption(), "TTexture demo");
+  const testing_support::WindowImage shown = testing_support::ReadWindow(MainForm->Handle());
+  PressF1();
+  EXPECT_EQ(MainForm->Caption(), "Capture in progress...");
+  ticks = 0;
+  Run(300);
+  const int recordedTicks = ticks;
+  PressF1();
+  EXPECT_EQ(MainForm->Caption(), "Not capturing....");
+  EXPECT_GT(recordedTicks, 0);
+  EXPECT_EQ(FrameCount(path), recordedTicks + 1);
+  const auto first = Frame(path, 0);
+  ASSERT_EQ(first.size(), 320u * 240 * 3);
+  int different = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const std::uint32_t pixel = shown.At(x, y);
+      const std::uint8_t* rgb = &first[(static_cast<std::size_t>(y) * 320 + x) * 3];
+      different += rgb[0] != (pixel >> 16 & 0xFF) || rgb[1] != (pixel >> 8 & 0xFF) || rgb[2] != (pixel & 0xFF);
+    }
+  EXPECT_EQ(different, 0);
+  EXPECT_GT(LitPixels(first), 2000);
+
+  // A second recording replaces the first.
+  PressF1();
+  PressF1();
+  EXPECT_EQ(FrameCount(path), 1);
+}
+
+TEST_F(FormRecordingTest, FailedStartIsReportedAndTheProgramGoesOn) {
+  std::vector<std::string> boxes;
+  platform::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  MainForm->Video->FileName = "/nonexistent/test.avi";
+  PressF1();
+  EXPECT_EQ(MainForm->Caption(), "Capture in progress...");
+  ticks = 0;
+  Run(200);
+  EXPECT_GT(ticks, 1);  // the frame loop goes on
+  PressF1();
+  EXPECT_EQ(MainForm->Caption(), "Not capturing....");
+  platform::SetMessageBoxHandler(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Could not open/create AVI file /nonexistent/test.avi"});
+}
+
+class ProgramRecordingTest : public ::testing::Test {
+ protected:
+  ProgramRecordingTest() { std::filesystem::remove(recording); }
+  ~ProgramRecordingTest() override { std::filesystem::remove(recording); }
+
+  std::string Title() { return CommandOutput("xdotool getwindowname " + std::to_string(window)); }
+  void Key(const std::string& key) {
+    CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key " + key);
+  }
+
+  const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
+  RunningProgram program{TEXTURE_DEMO};
+  const unsigned long window = testing_support::WaitForWindow("TTexture demo");
+};
+
+TEST_F(ProgramRecordingTest, F1TwiceRecordsTheSpinningCubeBesideTheExecutable) {
+  ASSERT_NE(window, 0ul);
+  Key("F1");
+  EXPECT_EQ(Title(), "Capture in progress...");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Key("F1");
+  EXPECT_EQ(Title(), "Not capturing....");
+  Key("Escape");
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+  const int frames = FrameCount(recording);
+  EXPECT_GT(frames, 20);
+  std::vector<std::uint8_t> previous;
+  for (int n : {0, frames / 2, frames - 1}) {
+    const auto frame = Frame(recording, n);
+    EXPECT_GT(LitPixels(frame), 2000) << "frame " << n;
+    EXPECT_NE(frame, previous) << "frame " << n;
+    previous = frame;
+  }
+  std::printf("recorded %d frames in 1.5 s\n", frames);
+}
+
+TEST_F(ProgramRecordingTest, EscapeWhileRecordingLeavesACompleteFile) {
+  ASSERT_NE(window, 0ul);
+  Key("F1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Key("Escape");
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+  const std::string declared = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames "
+                                             "-of csv=p=0 " + recording);
+  EXPECT_EQ(declared, std::to_string(FrameCount(recording)));
+  EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + recording + " -f null - 2>&1"), "");
+}
+
+TEST_F(ProgramRecordingTest, WindowOffTheScreenOrUnmappedKeepsRecording) {
+  ASSERT_NE(window, 0ul);
+  const std::string id = std::to_string(window);
+  Key("F1");
+  CommandOutput("xdotool windowmove " + id + " -200 -150");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  CommandOutput("xdotool windowunmap --sync " + id);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(program.Running());
+  CommandOutput("xdotool windowmap --sync " + id + " windowmove " + id + " 192 107");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Title(), "Capture in progress...");
+  Key("F1");
+  Key("Escape");
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+  // Roughly 100 ticks a second went on all the while.
+  EXPECT_GT(FrameCount(recording), 50);
+}
+
+}  // namespace
