@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <map>
@@ -23,6 +24,9 @@ std::map<::Window, TForm*>& FormsByXid() {
   static std::map<::Window, TForm*> forms;
   return forms;
 }
+
+// The form window that last received the keyboard focus, as focus events tell.
+::Window focusedXid = 0;
 
 std::vector<TTimer*>& Timers() {
   static std::vector<TTimer*> timers;
@@ -83,6 +87,12 @@ void Dispatch(Display* display, XEvent& event) {
           static_cast<Atom>(event.xclient.data.l[0]) == XAtom("WM_DELETE_WINDOW"))
         form->Close();
       break;
+    case FocusIn:
+      focusedXid = event.xfocus.window;
+      break;
+    case FocusOut:
+      if (focusedXid == event.xfocus.window) focusedXid = 0;
+      break;
     case MapNotify: {
       // Without a window manager nobody else gives the new window the focus.
       XErrorTrap trap;
@@ -112,7 +122,7 @@ std::uint64_t FireDueTimers(const bool& terminated) {
     if (terminated) return 0;
     const auto& live = Timers();
     if (std::find(live.begin(), live.end(), timer) == live.end()) continue;
-    if (timer->Enabled() && timer->Interval() > 0 && timer->DueAt() <= MonotonicMilliseconds())
+    if (timer->Enabled() && timer->Interval() > 0 && timer->DueAt() <= MonotonicMicroseconds())
       timer->Fire();
   }
   std::uint64_t next = 0;
@@ -122,18 +132,18 @@ std::uint64_t FireDueTimers(const bool& terminated) {
   return next;
 }
 
+// Waits for X events until `until` (monotonic microseconds; 0: no limit).
 void WaitForEvents(std::uint64_t until) {
-  const std::uint64_t now = MonotonicMilliseconds();
-  const int timeout = until == 0 ? -1 : static_cast<int>(until > now ? until - now : 0);
+  const std::uint64_t now = MonotonicMicroseconds();
+  const std::uint64_t wait = until > now ? until - now : 0;
+  const timespec timeout{static_cast<time_t>(wait / 1000000u), static_cast<long>(wait % 1000000u) * 1000};
   Display* display = XDisplay();
-  if (!display) {
-    if (timeout > 0) poll(nullptr, 0, timeout);
-    return;
+  if (display) {
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) return;
   }
-  XFlush(display);
-  if (XEventsQueued(display, QueuedAlready) > 0) return;
-  pollfd fd{ConnectionNumber(display), POLLIN, 0};
-  poll(&fd, 1, timeout);
+  pollfd fd{display ? ConnectionNumber(display) : -1, POLLIN, 0};
+  ppoll(&fd, display ? 1 : 0, until == 0 ? nullptr : &timeout, nullptr);
 }
 
 void RunGuarded(const std::function<void()>& handler) {
@@ -201,12 +211,12 @@ void TTimer::SetInterval(unsigned milliseconds) {
   Restart();
 }
 
-void TTimer::Restart() { dueAt_ = platform::MonotonicMilliseconds() + interval_; }
+void TTimer::Restart() { dueAt_ = platform::MonotonicMicroseconds() + 1000u * interval_; }
 
 void TTimer::Fire() {
   // The next tick is due one interval after this one; a late tick is not
   // made up for with a burst.
-  dueAt_ = std::max(dueAt_ + interval_, platform::MonotonicMilliseconds());
+  dueAt_ = std::max(dueAt_ + 1000u * interval_, platform::MonotonicMicroseconds());
   platform::RunGuarded([this] {
     if (OnTimer) OnTimer(this);
   });
@@ -418,18 +428,17 @@ void TForm::DoKeyDown(WORD key, TShiftState shift) {
 }
 
 HWND GetFocus() {
-  Display* display = XDisplay();
-  if (!display) return nullptr;
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  TForm* form = platform::FormOfXWindow(focus);
+  TForm* form = platform::FormOfXWindow(platform::focusedXid);
   return form ? form->Handle() : nullptr;
 }
 
 // ---- the application ----
 
-TApplication::TApplication() { Application = this; }
+TApplication::TApplication() {
+  Application = this;
+  // Timer ticks wake the loop on time rather than up to 50 us late.
+  prctl(PR_SET_TIMERSLACK, 1UL);
+}
 
 TApplication::~TApplication() {
   while (!forms_.empty()) {
@@ -457,8 +466,9 @@ void TApplication::RunUntil(std::uint64_t deadline) {
     std::uint64_t wakeAt = platform::FireDueTimers(terminated_);
     if (terminated_) break;
     if (deadline != 0) {
-      if (platform::MonotonicMilliseconds() >= deadline) break;
-      wakeAt = wakeAt == 0 ? deadline : std::min(wakeAt, deadline);
+      const std::uint64_t deadlineMicroseconds = deadline * 1000u;
+      if (platform::MonotonicMicroseconds() >= deadlineMicroseconds) break;
+      wakeAt = wakeAt == 0 ? deadlineMicroseconds : std::min(wakeAt, deadlineMicroseconds);
     }
     if (wakeAt == 0 && !XDisplay()) break;  // nothing could ever happen
     platform::WaitForEvents(wakeAt);

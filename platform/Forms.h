@@ -56,7 +56,7 @@ class TTimer : public TComponent {
 
   TNotifyEvent OnTimer;
 
-  // Milliseconds of the monotonic clock at which the next tick is due.
+  // Microseconds of the monotonic clock at which the next tick is due.
   std::uint64_t DueAt() const { return dueAt_; }
   void Fire();
 
@@ -151,7 +151,8 @@ class TApplication : public TObject {
   bool terminated_ = false;
 };
 
-// The form window that has the keyboard focus, or null.
+// The form window that has the keyboard focus, as the focus events received
+// so far tell; null when none has.
 HWND GetFocus();
 
 // The one application object, set while a TApplication exists.

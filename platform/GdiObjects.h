@@ -24,7 +24,7 @@ struct Palette : GdiObject {
   int realizeCount = 0;
 };
 
-// Pixels as 0x00RRGGBB, top row first.
+// Pixels as 0x..RRGGBB (the top byte is not used), top row first.
 struct Bitmap : GdiObject {
   Bitmap() : GdiObject(OBJ_BITMAP) {}
   int width = 0;

@@ -79,6 +79,24 @@ class NearestColour {
   std::array<BYTE, 32768> table_{};
 };
 
+// B, G, R bytes of each pixel; four pixels go as three 32-bit words.
+void WriteBgrRow(const std::uint32_t* pixels, int width, BYTE* row) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4, row += 12) {
+    const std::uint32_t p0 = pixels[x] & 0xFFFFFF, p1 = pixels[x + 1] & 0xFFFFFF;
+    const std::uint32_t p2 = pixels[x + 2] & 0xFFFFFF, p3 = pixels[x + 3] & 0xFFFFFF;
+    const std::uint32_t w0 = p0 | p1 << 24, w1 = p1 >> 8 | p2 << 16, w2 = p2 >> 16 | p3 << 8;
+    std::memcpy(row, &w0, 4);
+    std::memcpy(row + 4, &w1, 4);
+    std::memcpy(row + 8, &w2, 4);
+  }
+  for (; x < width; ++x, row += 3) {
+    row[0] = static_cast<BYTE>(pixels[x]);
+    row[1] = static_cast<BYTE>(pixels[x] >> 8);
+    row[2] = static_cast<BYTE>(pixels[x] >> 16);
+  }
+}
+
 void WriteIndexedRow(const std::uint32_t* pixels, int width, int bits, const std::array<BYTE, 32768>& nearest,
                      BYTE* row) {
   for (int x = 0; x < width; ++x) {
@@ -127,7 +145,7 @@ TRect TCanvas::ClipRect() const {
 std::uint32_t TCanvas::Pixel(int x, int y) const {
   const Bitmap* bitmap = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
   if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return 0;
-  const std::uint32_t rgb = bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x];
+  const std::uint32_t rgb = bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x] & 0xFFFFFF;
   return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
@@ -221,13 +239,12 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
     BYTE* row = out + static_cast<std::size_t>(i) * stride;
     std::memset(row, 0, stride);
     if (depth == 24) {
-      for (int x = 0; x < bitmap->width; ++x) {
-        row[3 * x] = static_cast<BYTE>(pixels[x]);
-        row[3 * x + 1] = static_cast<BYTE>(pixels[x] >> 8);
-        row[3 * x + 2] = static_cast<BYTE>(pixels[x] >> 16);
-      }
+      platform::WriteBgrRow(pixels, bitmap->width, row);
     } else if (depth == 32) {
-      std::memcpy(row, pixels, static_cast<std::size_t>(bitmap->width) * 4);
+      for (int x = 0; x < bitmap->width; ++x) {
+        const std::uint32_t pixel = pixels[x] & 0xFFFFFF;
+        std::memcpy(row + 4 * x, &pixel, 4);
+      }
     } else if (table) {
       platform::WriteIndexedRow(pixels, bitmap->width, depth, *table, row);
     }

@@ -15,12 +15,13 @@ std::uint32_t (*tickSource)() = nullptr;
 
 }  // namespace
 
-std::uint64_t MonotonicMilliseconds() {
+std::uint64_t MonotonicMicroseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
 }
+
+std::uint64_t MonotonicMilliseconds() { return MonotonicMicroseconds() / 1000u; }
 
 std::uint32_t GetTickCount() {
   return tickSource ? tickSource() : static_cast<std::uint32_t>(MonotonicMilliseconds());

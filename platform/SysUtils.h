@@ -14,8 +14,9 @@ class Exception : public std::runtime_error {
 
 namespace platform {
 
-// Milliseconds of a monotonic clock.
+// Milliseconds and microseconds of a monotonic clock.
 std::uint64_t MonotonicMilliseconds();
+std::uint64_t MonotonicMicroseconds();
 
 // Milliseconds of a monotonic clock, cut to 32 bits (wraps after ~49.7 days).
 std::uint32_t GetTickCount();

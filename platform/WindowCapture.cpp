@@ -15,7 +15,7 @@
 namespace platform {
 namespace {
 
-// One shared-memory image, reused while it is large enough and of the same visual.
+// One shared-memory image, reused while the size and the visual stay the same.
 class SharedImage {
  public:
   SharedImage(Display* display, Visual* visual, int depth, int width, int height)
@@ -45,20 +45,14 @@ class SharedImage {
   SharedImage(const SharedImage&) = delete;
   SharedImage& operator=(const SharedImage&) = delete;
 
-  bool Fits(Visual* visual, int depth, int width, int height) const {
-    return attached_ && visual == visual_ && depth == depth_ && width <= image_->width && height <= image_->height;
+  bool Fits(const Visual* visual, int depth, int width, int height) const {
+    return attached_ && visual == visual_ && depth == depth_ && width == image_->width && height == image_->height;
   }
 
   // The image holding the rectangle, or null when the server refused.
-  XImage* Read(::Window window, int x, int y, int width, int height) {
-    const int fullWidth = image_->width, fullHeight = image_->height;
-    image_->width = width;
-    image_->height = height;
-    XErrorTrap trap;
-    const bool read = XShmGetImage(display_, window, image_, x, y, AllPlanes) && !trap.Failed();
-    image_->width = fullWidth;
-    image_->height = fullHeight;
-    return read ? image_ : nullptr;
+  // The image holding the rectangle at (x, y), or null when the server refused.
+  XImage* Read(::Window window, int x, int y) {
+    return XShmGetImage(display_, window, image_, x, y, AllPlanes) ? image_ : nullptr;
   }
 
  private:
@@ -82,8 +76,9 @@ void Convert(const XImage& image, int width, int height, std::uint32_t* out, int
   for (int row = 0; row < height; ++row) {
     std::uint32_t* target = out + static_cast<std::ptrdiff_t>(row) * stride;
     if (plain) {
-      const auto* source = reinterpret_cast<const std::uint32_t*>(image.data + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line);
-      for (int column = 0; column < width; ++column) target[column] = source[column] & 0xFFFFFF;
+      // The top byte of a pixel is not used; it is copied as it comes.
+      std::memcpy(target, image.data + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line,
+                  static_cast<std::size_t>(width) * 4);
       continue;
     }
     auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
@@ -101,9 +96,29 @@ void Convert(const XImage& image, int width, int height, std::uint32_t* out, int
 
 }  // namespace
 
-bool ReadWindowArea(const Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
-  Display* display = XDisplay();
-  if (!display || !window.xid || width <= 0 || height <= 0) return false;
+namespace {
+
+// Reads the whole rectangle through the shared image; false when the server
+// refuses (the window is unmapped, or the rectangle is not all on the screen).
+bool ReadShared(Display* display, const Window& window, int x, int y, int width, int height, std::uint32_t* out,
+                int stride) {
+  auto& shared = CachedImage();
+  if (!shared || !shared->Fits(window.visual, window.depth, width, height)) {
+    shared.reset();
+    if (!XShmQueryExtension(display)) return false;
+    shared = std::make_unique<SharedImage>(display, window.visual, window.depth, width, height);
+    if (!shared->Fits(window.visual, window.depth, width, height)) return false;
+  }
+  // A refused request comes back as an error reply, which the error handler absorbs.
+  XImage* image = shared->Read(window.xid, x, y);
+  if (!image) return false;
+  Convert(*image, width, height, out, stride);
+  return true;
+}
+
+// Reads what of the rectangle is on the screen, the rest black.
+bool ReadVisiblePart(Display* display, const Window& window, int x, int y, int width, int height,
+                     std::uint32_t* out, int stride) {
   XErrorTrap trap;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window.xid, &attributes) || attributes.map_state != IsViewable) return false;
@@ -113,38 +128,28 @@ bool ReadWindowArea(const Window& window, int x, int y, int width, int height, s
   XWindowAttributes root;
   XGetWindowAttributes(display, attributes.root, &root);
   if (trap.Failed()) return false;
-
-  // Only the part on the screen can be read; the rest stays black.
   const int left = std::max(0, -rootX), top = std::max(0, -rootY);
   const int right = std::min(width, root.width - rootX), bottom = std::min(height, root.height - rootY);
-  if (left != 0 || top != 0 || right != width || bottom != height)
-    for (int row = 0; row < height; ++row) std::fill_n(out + static_cast<std::ptrdiff_t>(row) * stride, width, 0u);
+  for (int row = 0; row < height; ++row) std::fill_n(out + static_cast<std::ptrdiff_t>(row) * stride, width, 0u);
   if (left >= right || top >= bottom) return true;
   const int visibleWidth = right - left, visibleHeight = bottom - top;
-  std::uint32_t* target = out + static_cast<std::ptrdiff_t>(top) * stride + left;
-
-  auto& shared = CachedImage();
-  if (!shared || !shared->Fits(attributes.visual, attributes.depth, visibleWidth, visibleHeight)) {
-    shared.reset();
-    if (XShmQueryExtension(display))
-      shared = std::make_unique<SharedImage>(display, attributes.visual, attributes.depth, visibleWidth, visibleHeight);
-  }
-  if (shared && shared->Fits(attributes.visual, attributes.depth, visibleWidth, visibleHeight)) {
-    if (XImage* image = shared->Read(window.xid, x + left, y + top, visibleWidth, visibleHeight)) {
-      Convert(*image, visibleWidth, visibleHeight, target, stride);
-      return true;
-    }
-  }
-  XErrorTrap plainTrap;
+  XErrorTrap readTrap;
   XImage* image = XGetImage(display, window.xid, x + left, y + top, static_cast<unsigned>(visibleWidth),
                             static_cast<unsigned>(visibleHeight), AllPlanes, ZPixmap);
-  if (plainTrap.Failed() || !image) {
-    if (image) XDestroyImage(image);
-    return false;
-  }
-  Convert(*image, visibleWidth, visibleHeight, target, stride);
-  XDestroyImage(image);
-  return true;
+  const bool failed = readTrap.Failed();
+  if (image && !failed)
+    Convert(*image, visibleWidth, visibleHeight, out + static_cast<std::ptrdiff_t>(top) * stride + left, stride);
+  if (image) XDestroyImage(image);
+  return image && !failed;
+}
+
+}  // namespace
+
+bool ReadWindowArea(const Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  Display* display = XDisplay();
+  if (!display || !window.xid || width <= 0 || height <= 0) return false;
+  return ReadShared(display, window, x, y, width, height, out, stride) ||
+         ReadVisiblePart(display, window, x, y, width, height, out, stride);
 }
 
 }  // namespace platform
