@@ -65,6 +65,10 @@ void TMainForm::FormCreate(TObject*) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
+  Texture = std::make_unique<TTexture>();
+  Texture->LoadFromFile(platform::ExeDirectory() + "fan3.jpg");
+  Texture->DisableBlend();
+
   StartTick = platform::GetTickCount();
   Capturing = false;
 
@@ -122,6 +126,8 @@ void TMainForm::TimerTimer(TObject*) {
   glTranslatef(0.0f, 0.0f, -10.0f);
   glRotatef(static_cast<GLfloat>(ElapsedTicks) / 50.0f, 1.0f, 0.0f, 0.0f);
   glRotatef(static_cast<GLfloat>(ElapsedTicks) / 60.0f, 0.0f, 1.0f, 0.0f);
+  Texture->DisableBlend();
+  Texture->Bind();
   DrawCube();
   OpenGL->SwapBuffers();
   if (Capturing) {

@@ -9,6 +9,7 @@
 #include "glcontext/GLClass.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "texture/GLTexture.h"
 
 class TMainForm : public TForm {
  public:
@@ -25,8 +26,10 @@ class TMainForm : public TForm {
 
   TTimer* Timer;
   TOpenGL* OpenGL = nullptr;
-  // Not freed by FormDestroy: it lasts as long as the form object, to the end.
+  // These two are not freed by FormDestroy: they last as long as the form
+  // object, to the end of the program.
   std::unique_ptr<TViewVolume> ViewVolume;
+  std::unique_ptr<TTexture> Texture;
   std::uint32_t StartTick = 0;
   std::uint32_t ElapsedTicks = 0;
   bool Capturing = false;

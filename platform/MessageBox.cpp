@@ -48,6 +48,9 @@ class Dialog {
     XStoreName(display_, xid_, caption.c_str());
     XChangeProperty(display_, xid_, XAtom("_NET_WM_NAME"), XAtom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(caption.data()), static_cast<int>(caption.size()));
+    // The text, readable by assistive and test tools.
+    XChangeProperty(display_, xid_, XAtom("_MESSAGE_TEXT"), XAtom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     Atom dialogType = XAtom("_NET_WM_WINDOW_TYPE_DIALOG");
     XChangeProperty(display_, xid_, XAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialogType), 1);

@@ -12,6 +12,13 @@ class Exception : public std::runtime_error {
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Failure of the file functions, with the message the program shows
+// ("Read beyond end of file", "File access denied", ...).
+class EInOutError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 namespace platform {
 
 // Milliseconds and microseconds of a monotonic clock.

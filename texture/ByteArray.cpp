@@ -1,0 +1,68 @@
+#include "texture/ByteArray.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+constexpr std::size_t kHugePage = 2u << 20;
+std::size_t largest = 0;
+}  // namespace
+
+ByteArray::~ByteArray() { Clear(); }
+
+ByteArray::ByteArray(ByteArray&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+ByteArray& ByteArray::operator=(ByteArray&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+  }
+  return *this;
+}
+
+void ByteArray::Clear() {
+  if (mapped_)
+    munmap(data_, (size_ + kHugePage - 1) / kHugePage * kHugePage);
+  else
+    std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = false;
+}
+
+void ByteArray::Resize(std::size_t size) {
+  if (size == size_) return;
+  if (size == 0) {
+    Clear();
+    return;
+  }
+  largest = std::max(largest, size);
+  ByteArray grown;
+  if (size >= kHugePage) {
+    const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    madvise(block, length, MADV_HUGEPAGE);
+    grown.data_ = static_cast<std::uint8_t*>(block);
+    grown.mapped_ = true;
+  } else {
+    grown.data_ = static_cast<std::uint8_t*>(std::malloc(size));
+    if (!grown.data_) throw std::bad_alloc();
+  }
+  grown.size_ = size;
+  if (data_) std::memcpy(grown.data_, data_, std::min(size, size_));
+  *this = std::move(grown);
+}
+
+std::size_t ByteArray::LargestAllocation() { return largest; }
+
+void ByteArray::ResetLargestAllocation() { largest = 0; }

@@ -1,0 +1,98 @@
+#include "texture/JpegReader.h"
+
+#include <csetjmp>
+#include <cstdio>
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include "platform/SysUtils.h"
+
+struct JpegReader::State {
+  struct Errors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+  };
+
+  std::vector<std::uint8_t> bytes;
+  jpeg_decompress_struct info{};
+  Errors errors{};
+  bool headerRead = false;
+
+  // A fatal error returns to the setjmp of the call that is running.
+  static void Fail(j_common_ptr common) { std::longjmp(reinterpret_cast<Errors*>(common->err)->jump, 1); }
+  static void Ignore(j_common_ptr, int) {}
+  static void Quiet(j_common_ptr) {}
+
+  int LastError() const { return errors.manager.msg_code; }
+
+  // Prepares the output colours once the header is known.
+  void ChooseOutput() {
+    info.out_color_space =
+        info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK ? JCS_CMYK : JCS_EXT_RGBA;
+  }
+};
+
+JpegReader::JpegReader(std::vector<std::uint8_t> bytes) : state_(std::make_unique<State>()) {
+  state_->bytes = std::move(bytes);
+  state_->info.err = jpeg_std_error(&state_->errors.manager);
+  state_->errors.manager.error_exit = &State::Fail;
+  state_->errors.manager.emit_message = &State::Ignore;
+  state_->errors.manager.output_message = &State::Quiet;
+  jpeg_create_decompress(&state_->info);
+}
+
+JpegReader::~JpegReader() { jpeg_destroy_decompress(&state_->info); }
+
+std::uint32_t JpegReader::Width() const { return state_->headerRead ? state_->info.image_width : 0; }
+std::uint32_t JpegReader::Height() const { return state_->headerRead ? state_->info.image_height : 0; }
+
+bool JpegReader::ReadHeader(std::uint64_t maxPixels) {
+  State& s = *state_;
+  if (s.bytes.empty()) return true;
+  if (setjmp(s.errors.jump)) return false;
+  jpeg_mem_src(&s.info, s.bytes.data(), static_cast<unsigned long>(s.bytes.size()));
+  jpeg_read_header(&s.info, TRUE);
+  s.headerRead = true;
+  return static_cast<std::uint64_t>(s.info.image_width) * s.info.image_height <= maxPixels;
+}
+
+void JpegReader::DecodeTo(ByteArray& rgba) {
+  State& s = *state_;
+  ByteArray decoded;
+  std::vector<std::uint8_t> cmykRow;
+  if (setjmp(s.errors.jump)) {
+    jpeg_abort_decompress(&s.info);
+    char message[32];
+    std::snprintf(message, sizeof message, "JPEG error #%d", s.LastError());
+    throw Exception(message);
+  }
+  if (!s.headerRead) {
+    jpeg_mem_src(&s.info, s.bytes.data(), static_cast<unsigned long>(s.bytes.size()));
+    jpeg_read_header(&s.info, TRUE);
+    s.headerRead = true;
+  }
+  s.ChooseOutput();
+  jpeg_start_decompress(&s.info);
+  const std::size_t width = s.info.output_width, height = s.info.output_height, stride = width * 4;
+  decoded.Resize(stride * height);
+  const bool cmyk = s.info.out_color_space == JCS_CMYK;
+  if (cmyk) cmykRow.resize(stride);
+  // Rows arrive top row first and go to the bottom-up buffer from its end.
+  while (s.info.output_scanline < height) {
+    std::uint8_t* target = decoded.data() + (height - 1 - s.info.output_scanline) * stride;
+    JSAMPROW row = cmyk ? cmykRow.data() : target;
+    jpeg_read_scanlines(&s.info, &row, 1);
+    if (!cmyk) continue;
+    // Adobe's files store the inks inverted.
+    const bool inverted = s.info.saw_Adobe_marker;
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint8_t* ink = &cmykRow[4 * x];
+      const unsigned k = inverted ? ink[3] : 255u - ink[3];
+      for (int c = 0; c < 3; ++c)
+        target[4 * x + c] = static_cast<std::uint8_t>((inverted ? ink[c] : 255u - ink[c]) * k / 255u);
+      target[4 * x + 3] = 255;
+    }
+  }
+  jpeg_finish_decompress(&s.info);
+  rgba = std::move(decoded);
+}

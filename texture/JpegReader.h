@@ -1,0 +1,29 @@
+// JPEG decoding with libjpeg, straight into bottom-row-first R, G, B, 255 rows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "texture/ByteArray.h"
+
+class JpegReader {
+ public:
+  explicit JpegReader(std::vector<std::uint8_t> bytes);
+  ~JpegReader();
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+
+  // Parses the header; false when it cannot, or when the picture has more
+  // than `maxPixels` pixels. An empty file has nothing to parse and passes.
+  bool ReadHeader(std::uint64_t maxPixels);
+  std::uint32_t Width() const;
+  std::uint32_t Height() const;
+  // Decodes the whole picture at full size; raises Exception("JPEG error #N")
+  // on a fatal libjpeg error, leaving `rgba` as it was. Warnings are ignored.
+  void DecodeTo(ByteArray& rgba);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
