@@ -63,8 +63,14 @@ TEST_F(MainFormTest, CreationSetsTheGlobalStateThenEnablesTheTimer) {
     timerEnabledAtLastGLCall = MainForm->Timer->Enabled();
   };
   TMainForm* form = Create();
+  // The global state, then the texture from fan3.jpg beside the executable.
   EXPECT_EQ(CallLog(), (std::vector<std::string>{"ChoosePixelFormat(ptr, ptr)", "glEnable(2929)", "glEnable(3553)",
-                                                 "glTexEnvi(8960, 8704, 8448)", "glPolygonMode(1032, 6914)"}));
+                                                 "glTexEnvi(8960, 8704, 8448)", "glPolygonMode(1032, 6914)",
+                                                 "glGenTextures(1, ptr)", "glBindTexture(3553, 0)",
+                                                 "glTexParameterf(3553, 10241, 9729)",
+                                                 "glTexParameterf(3553, 10240, 9729)",
+                                                 "glTexImage2D(3553, 0, 6407, 256, 256, 0, 6408, 5121, ptr)",
+                                                 "glDisable(3042)"}));
   EXPECT_FALSE(timerEnabledAtLastGLCall);
   EXPECT_TRUE(form->Timer->Enabled());
   EXPECT_EQ(form->Timer->Interval(), 10u);
@@ -116,7 +122,9 @@ TEST_F(MainFormTest, FrameTurnsTheCubeByElapsedMilliseconds) {
                                          "glViewport(0, 0, 320, 240)",
                                          "glTranslatef(0, 0, -10)",
                                          c.rotateX,
-                                         c.rotateY};
+                                         c.rotateY,
+                                         "glDisable(3042)",
+                                         "glBindTexture(3553, 0)"};
     expected.insert(expected.end(), kCubeCalls.begin(), kCubeCalls.end());
     EXPECT_EQ(CallLog(), expected) << c.rotateX;
     EXPECT_EQ(form->ElapsedTicks, c.now - c.start);
