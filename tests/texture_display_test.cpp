@@ -1,0 +1,130 @@
+// The cube's texture on a real X server: fan3.jpg upright on the +Z face,
+// a one-colour image on every visible face, and a missing fan3.jpg.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/Main.h"
+#include "platform/SysUtils.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/WindowImage.h"
+#include "texture/JpegReader.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::uint32_t fixedTick = 0;
+std::uint32_t FixedTick() { return fixedTick; }
+
+TEST(CubeTexture, Fan3IsUprightOnTheFrontFace) {
+  platform::SetTickSource(&FixedTick);
+  fixedTick = 5000;
+  WindowImage shown;
+  {
+    TApplication application;
+    application.CreateForm(MainForm);  // elapsed time stays 0: the +Z face looks at the eye
+    MainForm->Show();
+    application.RunUntil(platform::MonotonicMilliseconds() + 300);
+    shown = ReadWindow(MainForm->Handle());
+  }
+  platform::SetTickSource(nullptr);
+  ASSERT_EQ(shown.width, 320);
+
+  std::ifstream in(platform::ExeDirectory() + "fan3.jpg", std::ios::binary);
+  JpegReader jpeg(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(jpeg.ReadHeader(1 << 20));
+  ByteArray picture;  // bottom row first
+  jpeg.DecodeTo(picture);
+  const int size = static_cast<int>(jpeg.Width());
+  auto texel = [&](double s, double t, int c) {
+    const int x = std::min(size - 1, static_cast<int>(s * size)), row = std::min(size - 1, static_cast<int>(t * size));
+    return picture[(static_cast<std::size_t>(row) * size + x) * 4 + static_cast<std::size_t>(c)];
+  };
+  // The face spans 2 x 49.76 pixels about the centre: s grows to the right, t upwards.
+  const double half = 120.0 / std::tan(15.0 * 3.14159265358979 / 180.0) / 9.0;
+  double upright = 0, flipped = 0;
+  int samples = 0;
+  for (double s = 0.05; s < 1; s += 0.05)
+    for (double t = 0.05; t < 1; t += 0.05, ++samples) {
+      const int x = static_cast<int>(160 + (2 * s - 1) * half), y = static_cast<int>(120 - (2 * t - 1) * half);
+      const std::uint32_t pixel = shown.At(x, y);
+      for (int c = 0; c < 3; ++c) {
+        const int value = static_cast<int>(pixel >> (16 - 8 * c) & 0xFF);
+        upright += std::abs(value - texel(s, t, c));
+        flipped += std::abs(value - texel(s, 1 - t, c));
+      }
+    }
+  upright /= 3.0 * samples;
+  flipped /= 3.0 * samples;
+  EXPECT_LT(upright, 12.0);
+  EXPECT_GT(flipped, 3 * upright + 20);
+}
+
+// The executable alone in a folder of its own, with the files given.
+class ProgramCopy : public ::testing::Test {
+ protected:
+  ProgramCopy() {
+    std::filesystem::create_directories(directory);
+    std::filesystem::copy_file(TEXTURE_DEMO, directory + "/texture-demo");
+  }
+  ~ProgramCopy() override { std::filesystem::remove_all(directory); }
+
+  // What the window shows, as R, G, B bytes.
+  static Bytes Screenshot(unsigned long window) {
+    return CommandBytes("import -window " + std::to_string(window) + " -depth 8 rgb:- 2>/dev/null");
+  }
+
+  const std::string directory = testing::TempDir() + "program_copy_" + std::to_string(getpid());
+};
+
+// Share of the lit pixels whose colour is within `tolerance` of the given one.
+double ShareOf(const Bytes& rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance, int& lit) {
+  int near = 0;
+  lit = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    if ((rgb[i] | rgb[i + 1] | rgb[i + 2]) == 0) continue;
+    ++lit;
+    near += std::abs(rgb[i] - r) <= tolerance && std::abs(rgb[i + 1] - g) <= tolerance && std::abs(rgb[i + 2] - b) <= tolerance;
+  }
+  return lit ? static_cast<double>(near) / lit : 0;
+}
+
+TEST_F(ProgramCopy, OneColourImageColoursEveryVisibleFace) {
+  Bytes pixels;
+  for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), {48, 128, 192});
+  WriteFile(directory + "/fan3.jpg", JpegFile(16, 16, pixels));
+  RunningProgram program(directory + "/texture-demo");
+  const unsigned long window = WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the cube turns to show several faces
+  int lit = 0;
+  EXPECT_GT(ShareOf(Screenshot(window), 48, 128, 192, 6, lit), 0.97);
+  EXPECT_GT(lit, 2000);
+  CommandOutput("xdotool key Escape");
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
+TEST_F(ProgramCopy, MissingImageIsReportedAndTheCubeGoesOnUntextured) {
+  RunningProgram program(directory + "/texture-demo");
+  const unsigned long box = WaitForWindow("BMP Unit");
+  ASSERT_NE(box, 0ul);
+  const std::string text = CommandOutput("xprop -id " + std::to_string(box) + " _MESSAGE_TEXT");
+  EXPECT_NE(text.find("Couldn't load JPG - \\\"" + directory + "/fan3.jpg\\\""), std::string::npos) << text;
+  CommandOutput("xdotool key Return");
+  const unsigned long window = WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int lit = 0;
+  EXPECT_GT(ShareOf(Screenshot(window), 255, 255, 255, 0, lit), 0.99);
+  EXPECT_GT(lit, 2000);
+  CommandOutput("xdotool key Escape");
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
+}  // namespace
