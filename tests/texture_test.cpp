@@ -165,6 +165,10 @@ TEST_F(TextureTest, BmpFailuresLeaveTheObjectUnchanged) {
       {{.width = 65535, .height = 65535, .sizeImage = 0xFFFFFFFF}, Bytes(8, 0)},       // more than the file holds
       {{.width = 0x7FFFFFFF, .height = 0x7FFFFFFF}, Bytes(8, 0)},                      // overflowing size
   };
+  // No pixels, however many rows: nothing to exchange, and quickly.
+  EXPECT_TRUE(texture.LoadBMP(File("empty.bmp", BmpFile({.width = 0, .height = 0x7FFFFFFF, .sizeImage = 4}, Bytes(4, 0)))));
+  EXPECT_EQ(texture.Image.Height, 0x7FFFFFFFu);
+  ASSERT_TRUE(texture.LoadBMP(File("good.bmp", BmpFile({.width = 1, .height = 1}, {1, 2, 3, 0}))));
   for (const auto& [header, pixels] : refused) {
     EXPECT_FALSE(texture.LoadBMP(File("bad.bmp", BmpFile(header, pixels)))) << header.width << " " << header.height;
     EXPECT_EQ(DataOf(texture), before);

@@ -125,8 +125,10 @@ bool TTexture::LoadBMP(const std::string& fileName) {
   pixels.Resize(size);
   if (!file.ReadExact(pixels.data(), size)) return false;
   // Each row's pixels are exchanged; the filler after them is stepped over.
-  for (std::uint64_t row = 0; row < static_cast<std::uint64_t>(height); ++row)
-    SwapRedBlue(pixels.data() + row * stride, static_cast<std::size_t>(width), 3);
+  // An empty picture has nothing to exchange, however many rows it claims.
+  if (needed != 0)
+    for (std::uint64_t row = 0; row < static_cast<std::uint64_t>(height); ++row)
+      SwapRedBlue(pixels.data() + row * stride, static_cast<std::size_t>(width), 3);
   Image.Width = static_cast<std::uint32_t>(width);
   Image.Height = static_cast<std::uint32_t>(height);
   Image.Data = std::move(pixels);
