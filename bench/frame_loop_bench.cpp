@@ -4,9 +4,7 @@
 #include <sys/resource.h>
 
 #include "app/Main.h"
-#include "glbinding/Startup.h"
 #include "platform/SysUtils.h"
-#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -35,12 +33,3 @@ void FrameLoop(benchmark::State& state) {
 BENCHMARK(FrameLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  static testing_support::XvfbServer server;
-  gl::InitializeBindingUnits();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -10,9 +10,7 @@
 #include "app/Main.h"
 #include "capture/DIBitmap.h"
 #include "capture/VFW.h"
-#include "glbinding/Startup.h"
 #include "platform/SysUtils.h"
-#include "tests/support/XvfbServer.h"
 
 #ifdef HAVE_LIBAVFORMAT
 extern "C" {
@@ -161,12 +159,3 @@ BENCHMARK_CAPTURE(LibavformatAviThroughput, memory, "/dev/shm")->Unit(benchmark:
 #endif
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  static testing_support::XvfbServer server;
-  gl::InitializeBindingUnits();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

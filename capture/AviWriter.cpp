@@ -42,6 +42,13 @@ class Bytes {
     data.insert(data.end(), count, 0);
     return *this;
   }
+  // A chunk of zeros to be filled in later; returns the offset of its data.
+  std::uint64_t Reserve(const char* fourcc, std::uint32_t size) {
+    Tag(fourcc).U32(size);
+    const std::uint64_t offset = data.size();
+    Zeros(size);
+    return offset;
+  }
   std::vector<std::uint8_t> data;
 };
 
@@ -102,21 +109,13 @@ bool AviWriter::WriteHeaders() {
   Bytes header;
   header.Tag("RIFF").U32(0).Tag("AVI ");
   header.Tag("LIST").U32(hdrlSize).Tag("hdrl");
-  header.Tag("avih").U32(kAvihSize);
-  avihOffset_ = header.data.size();
-  header.Zeros(kAvihSize);
+  avihOffset_ = header.Reserve("avih", kAvihSize);
   header.Tag("LIST").U32(strlSize).Tag("strl");
-  header.Tag("strh").U32(kStrhSize);
-  strhOffset_ = header.data.size();
-  header.Zeros(kStrhSize);
+  strhOffset_ = header.Reserve("strh", kStrhSize);
   header.Tag("strf").U32(Size32(format_.size())).Raw(format_.data(), format_.size()).Zeros(formatPadded - format_.size());
-  header.Tag("indx").U32(kIndxSize);
-  indxOffset_ = header.data.size();
-  header.Zeros(kIndxSize);
+  indxOffset_ = header.Reserve("indx", kIndxSize);
   header.Tag("LIST").U32(odmlSize).Tag("odml");
-  header.Tag("dmlh").U32(kDmlhSize);
-  dmlhOffset_ = header.data.size();
-  header.Zeros(kDmlhSize);
+  dmlhOffset_ = header.Reserve("dmlh", kDmlhSize);
   moviStart_ = header.data.size();
   header.Tag("LIST").U32(4).Tag("movi");
   riffStart_ = 0;
