@@ -130,6 +130,11 @@ class RandRDisplaySettings : public DisplaySettings {
   LONG SetMode(Display* display, XRRScreenResources* resources, RRMode id) {
     XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, crtc_);
     if (!crtc) return DISP_CHANGE_FAILED;
+    // The mode in force already is left alone: setting it again may make the screen flicker.
+    if (crtc->mode == id) {
+      XRRFreeCrtcInfo(crtc);
+      return DISP_CHANGE_SUCCESSFUL;
+    }
     // The screen keeps its size: a mode larger than the screen is refused.
     XErrorTrap trap;
     Status status = XRRSetCrtcConfig(display, resources, crtc_, CurrentTime, crtc->x, crtc->y, id, crtc->rotation,

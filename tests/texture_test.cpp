@@ -109,6 +109,25 @@ TEST_F(TextureTest, TgaOfAnotherKindIsRefusedSilently) {
   EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), "glGenTextures(1, ptr)"), 0);  // nothing uploaded
 }
 
+TEST_F(TextureTest, HostileTgaIsRefusedBeforeAnythingIsAllocated) {
+  TTexture texture;
+  // 19 bytes that claim 65535 x 65535 pixels of 32 bits, and more than 32 bits of size.
+  Bytes claim = TgaFile({.width = 65535, .height = 65535, .depth = 32}, {0});
+  ASSERT_EQ(claim.size(), 19u);
+  EXPECT_FALSE(texture.LoadTGA(File("claim.tga", claim)));
+  EXPECT_FALSE(texture.LoadTGA(File("claim24.tga", TgaFile({.width = 40000, .height = 40000}, Bytes(100, 1)))));
+  EXPECT_EQ(ByteArray::LargestAllocation(), 0u);
+  const Bytes whole = TgaFile({.width = 1, .height = 1}, {1, 2, 3});
+  for (std::size_t length = 0; length < whole.size(); ++length)
+    EXPECT_FALSE(texture.LoadTGA(File("cut.tga", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)))));
+  // A directory in place of a file, for every loader.
+  EXPECT_FALSE(texture.LoadTGA(directory));
+  EXPECT_FALSE(texture.LoadBMP(directory));
+  EXPECT_FALSE(texture.LoadWAL(directory, directory));
+  EXPECT_FALSE(texture.LoadJPG(directory));
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
 TEST_F(TextureTest, TgaOriginBitsChangeNothing) {
   const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   TTexture up, down;
