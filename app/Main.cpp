@@ -100,6 +100,8 @@ void TMainForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
   if (key == VK_ESCAPE) {
     Close();
   } else if (key == VK_F1) {
+    // A creation that failed before the recorder was made leaves nothing to record with.
+    if (!Video || !FrameBitmap) return;
     Capturing = !Capturing;
     if (!Capturing) {
       SetCaption("Not capturing....");

@@ -152,6 +152,10 @@ TEST_F(MainFormTest, FailureDuringCreationIsReportedAndLeavesTheTimerOff) {
   platform::SetMessageBoxHandler(nullptr);
   EXPECT_EQ(boxes, std::vector<std::string>{"no GL here"});
   EXPECT_FALSE(form->Timer->Enabled());
+  // There is no recorder to switch on; F1 changes nothing.
+  form->DoKeyDown(VK_F1, 0);
+  EXPECT_FALSE(form->Capturing);
+  EXPECT_EQ(form->Caption(), "TTexture demo");
 }
 
 }  // namespace
