@@ -116,8 +116,8 @@ void AviWriterThroughput(benchmark::State& state, const char* directory) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames * kFrameBytes);
   std::filesystem::remove(path);
 }
-BENCHMARK_CAPTURE(AviWriterThroughput, disk, "/tmp")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AviWriterThroughput, memory, "/dev/shm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AviWriterThroughput, disk, "/tmp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AviWriterThroughput, memory, "/dev/shm")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef HAVE_LIBAVFORMAT
 void LibavformatAviThroughput(benchmark::State& state, const char* directory) {
@@ -154,8 +154,8 @@ void LibavformatAviThroughput(benchmark::State& state, const char* directory) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames * kFrameBytes);
   std::filesystem::remove(path);
 }
-BENCHMARK_CAPTURE(LibavformatAviThroughput, disk, "/tmp")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LibavformatAviThroughput, memory, "/dev/shm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LibavformatAviThroughput, disk, "/tmp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LibavformatAviThroughput, memory, "/dev/shm")->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace
