@@ -158,6 +158,8 @@ void RunGuarded(const std::function<void()>& handler) {
 
 }  // namespace
 
+bool DisplayAvailable() { return XDisplay() != nullptr; }
+
 TForm* FormOfXWindow(::Window xid) {
   const auto found = FormsByXid().find(xid);
   return found == FormsByXid().end() ? nullptr : found->second;

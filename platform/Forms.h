@@ -151,6 +151,11 @@ class TApplication : public TObject {
   bool terminated_ = false;
 };
 
+namespace platform {
+// Whether the X display named by $DISPLAY can be reached.
+bool DisplayAvailable();
+}  // namespace platform
+
 // The form window that has the keyboard focus, as the focus events received
 // so far tell; null when none has.
 HWND GetFocus();

@@ -152,6 +152,11 @@ TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
   EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 
+TEST(Program, WithoutADisplayItSaysSoAndEnds) {
+  EXPECT_EQ(CommandOutput("env -u DISPLAY " + std::string(TEXTURE_DEMO) + " 2>&1; echo \"exit $?\""),
+            "texture-demo: cannot open the X display (is DISPLAY set?)\nexit 1");
+}
+
 TEST(Program, CloseCommandEndsIt) {
   RunningProgram program(TEXTURE_DEMO);
   const unsigned long window = testing_support::WaitForWindow("TTexture demo");
