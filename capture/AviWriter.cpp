@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
+#include "capture/RiffBuilder.h"
+#include "platform/CheckedSize.h"
 #include "platform/SysUtils.h"
 
 namespace capture {
@@ -16,43 +19,20 @@ namespace {
 constexpr std::uint32_t kFrameChunk = MakeFourCC('0', '0', 'd', 'b');
 constexpr std::uint32_t kAvifHasIndex = 0x10;
 constexpr std::uint32_t kAvifIsInterleaved = 0x100;
-constexpr std::uint32_t kIndexOfIndexes = 0;
-constexpr std::uint32_t kIndexOfChunks = 1;
+constexpr std::uint8_t kIndexOfIndexes = 0;
+constexpr std::uint8_t kIndexOfChunks = 1;
 constexpr std::uint32_t kAvihSize = 56, kStrhSize = 56, kDmlhSize = 248;
 constexpr std::uint32_t kIndxSize = 24 + 16 * AviWriter::kSuperIndexCapacity;
 constexpr std::uint64_t kUpdateInterval = 1000;  // milliseconds
 
-// Little-endian structure builder.
-class Bytes {
- public:
-  Bytes& U8(std::uint8_t v) {
-    data.push_back(v);
-    return *this;
-  }
-  Bytes& U16(std::uint16_t v) { return U8(static_cast<std::uint8_t>(v)).U8(static_cast<std::uint8_t>(v >> 8)); }
-  Bytes& U32(std::uint32_t v) { return U16(static_cast<std::uint16_t>(v)).U16(static_cast<std::uint16_t>(v >> 16)); }
-  Bytes& U64(std::uint64_t v) { return U32(static_cast<std::uint32_t>(v)).U32(static_cast<std::uint32_t>(v >> 32)); }
-  Bytes& Tag(const char* fourcc) { return U32(MakeFourCC(fourcc[0], fourcc[1], fourcc[2], fourcc[3])); }
-  Bytes& Raw(const void* bytes, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    data.insert(data.end(), p, p + size);
-    return *this;
-  }
-  Bytes& Zeros(std::size_t count) {
-    data.insert(data.end(), count, 0);
-    return *this;
-  }
-  // A chunk of zeros to be filled in later; returns the offset of its data.
-  std::uint64_t Reserve(const char* fourcc, std::uint32_t size) {
-    Tag(fourcc).U32(size);
-    const std::uint64_t offset = data.size();
-    Zeros(size);
-    return offset;
-  }
-  std::vector<std::uint8_t> data;
-};
+// A size or offset within one RIFF part, which stays below kRiffLimit.
+std::uint32_t Size32(std::uint64_t size) {
+  assert(platform::CheckedSize32(size) && "sizes within a RIFF part fit 32 bits");
+  return static_cast<std::uint32_t>(size);
+}
 
-std::uint32_t Size32(std::uint64_t size) { return static_cast<std::uint32_t>(size); }
+// A rate hint that a caller's odd frame rate could push past 32 bits.
+std::uint32_t Saturated32(std::uint64_t value) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX)); }
 
 }  // namespace
 
@@ -71,8 +51,11 @@ AviWriter::~AviWriter() {
   close(fd_);
 }
 
-bool AviWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
+// ---- writing ----
+
+bool AviWriter::WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t size = bytes.size();
   while (size > 0) {
     const ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(offset));
     if (n <= 0) return false;
@@ -87,7 +70,7 @@ void AviWriter::CutBack() {
 }
 
 bool AviWriter::Append(const std::vector<std::uint8_t>& bytes) {
-  if (!WriteAt(end_, bytes.data(), bytes.size())) {
+  if (!WriteAt(end_, bytes)) {
     CutBack();
     return false;
   }
@@ -95,33 +78,37 @@ bool AviWriter::Append(const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+// ---- the structures of the file ----
+
 bool AviWriter::SetFormat(const void* format, std::uint32_t size) {
   if (headersWritten_ || size < sizeof(BITMAPINFOHEADER)) return false;
   format_.assign(static_cast<const std::uint8_t*>(format), static_cast<const std::uint8_t*>(format) + size);
   return WriteHeaders();
 }
 
+// RIFF 'AVI ' with the header list, whose counted fields are reserved here
+// and filled in by PatchCounts, and an empty 'movi' list.
 bool AviWriter::WriteHeaders() {
-  const std::uint32_t formatPadded = Size32(format_.size() + (format_.size() & 1));
-  const std::uint32_t strlSize = 4 + (8 + kStrhSize) + (8 + formatPadded) + (8 + kIndxSize);
-  const std::uint32_t odmlSize = 4 + 8 + kDmlhSize;
-  const std::uint32_t hdrlSize = 4 + (8 + kAvihSize) + (8 + strlSize) + (8 + odmlSize);
-  Bytes header;
-  header.Tag("RIFF").U32(0).Tag("AVI ");
-  header.Tag("LIST").U32(hdrlSize).Tag("hdrl");
+  RiffBuilder header;
+  header.OpenList("RIFF", "AVI ");
+  header.OpenList("LIST", "hdrl");
   avihOffset_ = header.Reserve("avih", kAvihSize);
-  header.Tag("LIST").U32(strlSize).Tag("strl");
+  header.OpenList("LIST", "strl");
   strhOffset_ = header.Reserve("strh", kStrhSize);
-  header.Tag("strf").U32(Size32(format_.size())).Raw(format_.data(), format_.size()).Zeros(formatPadded - format_.size());
+  header.OpenChunk("strf").Raw(format_.data(), format_.size()).CloseChunk();
   indxOffset_ = header.Reserve("indx", kIndxSize);
-  header.Tag("LIST").U32(odmlSize).Tag("odml");
+  header.CloseChunk();  // strl
+  header.OpenList("LIST", "odml");
   dmlhOffset_ = header.Reserve("dmlh", kDmlhSize);
-  moviStart_ = header.data.size();
-  header.Tag("LIST").U32(4).Tag("movi");
+  header.CloseChunk();  // odml
+  header.CloseChunk();  // hdrl
+  moviStart_ = header.Data().size();
+  header.OpenList("LIST", "movi").CloseChunk();
+  header.CloseChunk();  // RIFF
   riffStart_ = 0;
   riffCount_ = 1;
   end_ = 0;
-  if (!Append(header.data)) return false;
+  if (!Append(header.Data())) return false;
   headersWritten_ = true;
   return WriteSuperIndex() && PatchCounts() && PatchOpenRiffSizes();
 }
@@ -137,12 +124,13 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
                     superIndex_.size() >= kSuperIndexCapacity - 1;
   if (full && !riffFrames_.empty() && !(CloseRiff() && OpenRiff())) return false;
 
-  const std::uint32_t header[2] = {kFrameChunk, size};
+  RiffBuilder header;
+  header.U32(kFrameChunk).U32(size);
   const std::uint8_t pad = 0;
-  iovec parts[3] = {{const_cast<std::uint32_t*>(header), sizeof header},
+  iovec parts[3] = {{const_cast<std::uint8_t*>(header.Data().data()), header.Data().size()},
                     {const_cast<void*>(data), size},
                     {const_cast<std::uint8_t*>(&pad), static_cast<std::size_t>(padded - size)}};
-  const std::uint64_t total = sizeof header + padded;
+  const std::uint64_t total = header.Data().size() + padded;
   const ssize_t written = pwritev(fd_, parts, 3, static_cast<off_t>(end_));
   if (written < 0 || static_cast<std::uint64_t>(written) != total) {
     CutBack();
@@ -162,13 +150,22 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   return true;
 }
 
+// 'ix00': the OpenDML index of `count` frames of the open RIFF from `first`.
 std::vector<std::uint8_t> AviWriter::StandardIndex(std::size_t first, std::size_t count) const {
-  Bytes index;
-  index.Tag("ix00").U32(Size32(24 + 8 * count));
-  index.U16(2).U8(0).U8(kIndexOfChunks).U32(Size32(count)).U32(kFrameChunk).U64(riffStart_).U32(0);
+  RiffBuilder index;
+  index.OpenChunk("ix00");
+  index.U16(2)                  // wLongsPerEntry
+      .U8(0)                    // bIndexSubType
+      .U8(kIndexOfChunks)       // bIndexType
+      .U32(Size32(count))       // nEntriesInUse
+      .U32(kFrameChunk)         // dwChunkId
+      .U64(riffStart_)          // qwBaseOffset
+      .U32(0);                  // dwReserved
   for (std::size_t i = first; i < first + count; ++i)
-    index.U32(Size32(riffFrames_[i].offset + 8 - riffStart_)).U32(riffFrames_[i].size);
-  return index.data;
+    index.U32(Size32(riffFrames_[i].offset + 8 - riffStart_))  // dwOffset, of the frame's data
+        .U32(riffFrames_[i].size);                             // dwSize
+  index.CloseChunk();
+  return index.Data();
 }
 
 // Indexes the frames written since the last such index, so that a reader
@@ -184,50 +181,87 @@ bool AviWriter::WriteInterimIndex() {
   return true;
 }
 
+// The data of 'indx': the OpenDML super index, one entry per 'ix00'.
 bool AviWriter::WriteSuperIndex() {
-  Bytes indx;
-  indx.U16(4).U8(0).U8(kIndexOfIndexes).U32(Size32(superIndex_.size())).U32(kFrameChunk).Zeros(12);
-  for (const IndexEntry& entry : superIndex_) indx.U64(entry.offset).U32(entry.size).U32(entry.frames);
-  return WriteAt(indxOffset_, indx.data.data(), indx.data.size());
+  RiffBuilder indx;
+  indx.U16(4)                             // wLongsPerEntry
+      .U8(0)                              // bIndexSubType
+      .U8(kIndexOfIndexes)                // bIndexType
+      .U32(Size32(superIndex_.size()))    // nEntriesInUse
+      .U32(kFrameChunk)                   // dwChunkId
+      .Zeros(12);                         // dwReserved[3]
+  for (const IndexEntry& entry : superIndex_)
+    indx.U64(entry.offset)   // qwOffset
+        .U32(entry.size)     // dwSize
+        .U32(entry.frames);  // dwDuration
+  return WriteAt(indxOffset_, indx.Data());
 }
 
+// The data of 'avih', 'strh' and 'dmlh', with the counts as they now stand.
 bool AviWriter::PatchCounts() {
-  const auto& header = *reinterpret_cast<const BITMAPINFOHEADER*>(format_.data());
+  BITMAPINFOHEADER format;
+  std::memcpy(&format, format_.data(), sizeof format);
   const std::uint32_t rate = info_.dwRate, scale = info_.dwScale;
-  Bytes avih;
-  avih.U32(rate ? Size32(1000000ull * scale / rate) : 0)
-      .U32(scale ? Size32(static_cast<std::uint64_t>(largestFrame_) * rate / scale) : 0)
-      .U32(0)
-      .U32(kAvifIsInterleaved | (hasIdx1_ ? kAvifHasIndex : 0))
-      .U32(firstRiffFrames_)
-      .U32(0)
-      .U32(1)
-      .U32(std::max(largestFrame_, info_.dwSuggestedBufferSize))
-      .U32(static_cast<std::uint32_t>(header.biWidth))
-      .U32(static_cast<std::uint32_t>(header.biHeight < 0 ? -header.biHeight : header.biHeight))
-      .Zeros(16);
-  Bytes strh;
-  strh.U32(info_.fccType).U32(info_.fccHandler).U32(info_.dwFlags).U16(info_.wPriority).U16(info_.wLanguage);
-  strh.U32(info_.dwInitialFrames).U32(info_.dwScale).U32(info_.dwRate).U32(info_.dwStart).U32(totalFrames_);
-  strh.U32(info_.dwSuggestedBufferSize).U32(info_.dwQuality).U32(info_.dwSampleSize);
-  strh.U16(static_cast<std::uint16_t>(info_.rcFrame.left)).U16(static_cast<std::uint16_t>(info_.rcFrame.top));
-  strh.U16(static_cast<std::uint16_t>(info_.rcFrame.right)).U16(static_cast<std::uint16_t>(info_.rcFrame.bottom));
-  Bytes dmlh;
-  dmlh.U32(totalFrames_).Zeros(kDmlhSize - 4);
-  return WriteAt(avihOffset_, avih.data.data(), avih.data.size()) &&
-         WriteAt(strhOffset_, strh.data.data(), strh.data.size()) &&
-         WriteAt(dmlhOffset_, dmlh.data.data(), dmlh.data.size());
+  RiffBuilder avih;
+  avih.U32(rate ? Saturated32(1000000ull * scale / rate) : 0)                                  // dwMicroSecPerFrame
+      .U32(scale ? Saturated32(static_cast<std::uint64_t>(largestFrame_) * rate / scale) : 0)  // dwMaxBytesPerSec
+      .U32(0)                                                                                 // dwPaddingGranularity
+      .U32(kAvifIsInterleaved | (hasIdx1_ ? kAvifHasIndex : 0))                               // dwFlags
+      .U32(firstRiffFrames_)                                   // dwTotalFrames, of the first RIFF
+      .U32(0)                                                  // dwInitialFrames
+      .U32(1)                                                  // dwStreams
+      .U32(std::max(largestFrame_, info_.dwSuggestedBufferSize))  // dwSuggestedBufferSize
+      .U32(static_cast<std::uint32_t>(format.biWidth))            // dwWidth
+      .U32(static_cast<std::uint32_t>(format.biHeight < 0 ? -format.biHeight : format.biHeight))  // dwHeight
+      .Zeros(16);                                                 // dwReserved[4]
+  RiffBuilder strh;
+  strh.U32(info_.fccType)  // fccType
+      .U32(info_.fccHandler)
+      .U32(info_.dwFlags)
+      .U16(info_.wPriority)
+      .U16(info_.wLanguage)
+      .U32(info_.dwInitialFrames)
+      .U32(info_.dwScale)
+      .U32(info_.dwRate)
+      .U32(info_.dwStart)
+      .U32(totalFrames_)  // dwLength
+      .U32(info_.dwSuggestedBufferSize)
+      .U32(info_.dwQuality)
+      .U32(info_.dwSampleSize)
+      .U16(static_cast<std::uint16_t>(info_.rcFrame.left))  // rcFrame, as four 16-bit values
+      .U16(static_cast<std::uint16_t>(info_.rcFrame.top))
+      .U16(static_cast<std::uint16_t>(info_.rcFrame.right))
+      .U16(static_cast<std::uint16_t>(info_.rcFrame.bottom));
+  RiffBuilder dmlh;
+  dmlh.U32(totalFrames_)      // dwTotalFrames, of the whole file
+      .Zeros(kDmlhSize - 4);  // dwFuture
+  return WriteAt(avihOffset_, avih.Data()) && WriteAt(strhOffset_, strh.Data()) && WriteAt(dmlhOffset_, dmlh.Data());
 }
 
 bool AviWriter::PatchRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd) {
-  const std::uint32_t movi = Size32(moviEnd - moviStart_ - 8), riff = Size32(riffEnd - riffStart_ - 8);
-  return WriteAt(moviStart_ + 4, &movi, 4) && WriteAt(riffStart_ + 4, &riff, 4);
+  RiffBuilder movi, riff;
+  movi.U32(Size32(moviEnd - moviStart_ - 8));
+  riff.U32(Size32(riffEnd - riffStart_ - 8));
+  return WriteAt(moviStart_ + 4, movi.Data()) && WriteAt(riffStart_ + 4, riff.Data());
 }
 
 bool AviWriter::PatchOpenRiffSizes() { return PatchRiffSizes(end_, end_); }
 
 bool AviWriter::UpdateOnDisk() {
   return WriteInterimIndex() && WriteSuperIndex() && PatchOpenRiffSizes() && PatchCounts();
+}
+
+// 'idx1' of the first RIFF, after its 'movi': offsets from the 'movi' fourcc.
+std::vector<std::uint8_t> AviWriter::LegacyIndex() const {
+  RiffBuilder idx1;
+  idx1.OpenChunk("idx1");
+  for (const Chunk& frame : riffFrames_)
+    idx1.U32(kFrameChunk)                            // ckid
+        .U32(AVIIF_KEYFRAME)                         // dwFlags
+        .U32(Size32(frame.offset - (moviStart_ + 8)))  // dwChunkOffset
+        .U32(frame.size);                            // dwChunkLength
+  idx1.CloseChunk();
+  return idx1.Data();
 }
 
 // Ends the open RIFF: one index of all its frames in place of the interim
@@ -244,31 +278,28 @@ bool AviWriter::CloseRiff() {
       superIndex_.push_back({at, Size32(index.size()), Size32(riffFrames_.size()), false});
       if (!WriteSuperIndex()) return false;
       // The replaced indexes stay in the file as filler.
-      for (std::uint64_t offset : replaced) WriteAt(offset, "JUNK", 4);
+      RiffBuilder junk;
+      junk.Tag("JUNK");
+      for (std::uint64_t offset : replaced) WriteAt(offset, junk.Data());
     } else {
       WriteInterimIndex();
       WriteSuperIndex();
     }
   }
   const std::uint64_t moviEnd = end_;
-  if (riffCount_ == 1) {
-    Bytes idx1;
-    idx1.Tag("idx1").U32(Size32(16 * riffFrames_.size()));
-    for (const Chunk& frame : riffFrames_)
-      idx1.U32(kFrameChunk).U32(AVIIF_KEYFRAME).U32(Size32(frame.offset - (moviStart_ + 8))).U32(frame.size);
-    hasIdx1_ = Append(idx1.data);
-  }
+  if (riffCount_ == 1) hasIdx1_ = Append(LegacyIndex());
   riffFrames_.clear();
   indexedFrames_ = 0;
   return PatchRiffSizes(moviEnd, end_) && PatchCounts();
 }
 
+// RIFF 'AVIX' with an empty 'movi' list, for the frames past the limit.
 bool AviWriter::OpenRiff() {
   if (superIndex_.size() >= kSuperIndexCapacity - 1) return false;
   const std::uint64_t start = end_;
-  Bytes riff;
-  riff.Tag("RIFF").U32(16).Tag("AVIX").Tag("LIST").U32(4).Tag("movi");
-  if (!Append(riff.data)) return false;
+  RiffBuilder riff;
+  riff.OpenList("RIFF", "AVIX").OpenList("LIST", "movi").CloseChunk().CloseChunk();
+  if (!Append(riff.Data())) return false;
   riffStart_ = start;
   moviStart_ = start + 12;
   ++riffCount_;

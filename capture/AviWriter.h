@@ -52,9 +52,10 @@ class AviWriter {
   explicit AviWriter(int fd);
   bool WriteHeaders();
   void CutBack();
-  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+  bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
   bool Append(const std::vector<std::uint8_t>& bytes);
   std::vector<std::uint8_t> StandardIndex(std::size_t first, std::size_t count) const;
+  std::vector<std::uint8_t> LegacyIndex() const;
   bool WriteInterimIndex();
   bool CloseRiff();
   bool OpenRiff();

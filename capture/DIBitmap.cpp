@@ -1,5 +1,6 @@
 #include "capture/DIBitmap.h"
 
+#include "platform/DIBConversion.h"
 #include "platform/Forms.h"
 #include "platform/Gdi.h"
 #include "platform/Graphics.h"

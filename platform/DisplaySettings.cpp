@@ -140,7 +140,7 @@ class RandRDisplaySettings : public DisplaySettings {
     Status status = XRRSetCrtcConfig(display, resources, crtc_, CurrentTime, crtc->x, crtc->y, id, crtc->rotation,
                                      crtc->outputs, crtc->noutput);
     XRRFreeCrtcInfo(crtc);
-    const bool failed = trap.Failed() || status != RRSetConfigSuccess;
+    const bool failed = trap.SyncFailed() || status != RRSetConfigSuccess;
     return failed ? DISP_CHANGE_FAILED : DISP_CHANGE_SUCCESSFUL;
   }
 

@@ -53,7 +53,7 @@ HGLRC wglCreateContext(HDC dc) {
   platform::XErrorTrap trap;
   GLXContext glx = glXCreateNewContext(platform::XDisplay(), platform::PixelFormatAt(window->pixelFormat)->config,
                                        GLX_RGBA_TYPE, nullptr, True);
-  if (trap.Failed() || !glx) return nullptr;
+  if (trap.SyncFailed() || !glx) return nullptr;
   platform::Contexts().push_back(std::make_unique<platform::RenderingContext>(glx));
   return platform::Contexts().back().get();
 }

@@ -42,6 +42,8 @@ struct DeviceContext {
 GdiObject* AddObject(std::unique_ptr<GdiObject> object);
 // The live object of that handle and type, or null.
 GdiObject* LiveObject(HGDIOBJ handle, DWORD type);
+// The live bitmap of that handle, or null.
+inline Bitmap* LiveBitmap(HGDIOBJ handle) { return static_cast<Bitmap*>(LiveObject(handle, OBJ_BITMAP)); }
 // The stock palette every device context starts with: the 20 reserved colours.
 GdiObject* DefaultPalette();
 // The live device context of that handle, or null.

@@ -59,9 +59,3 @@ class TBitmap : public TObject {
 // Describes a drawing object; for a bitmap fills a BITMAP. Returns the bytes
 // written, 0 for a handle that names no live object.
 int GetObject(HGDIOBJ object, int size, void* buffer);
-
-// Converts rows of a bitmap into device-independent rows (bottom row first
-// for a positive height, padded to 4 bytes; 24 bits as B, G, R; at 1, 4 and
-// 8 bits the nearest colours of the device context's palette, whose entries
-// fill the colour table). Returns the number of rows copied, 0 on failure.
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);

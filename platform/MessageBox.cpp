@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/TopLevelWindow.h"
 #include "platform/XConnection.h"
 
 namespace platform {
@@ -45,17 +46,14 @@ class Dialog {
                                static_cast<unsigned>(height_), 0, BlackPixel(display_, screen),
                                0xF0F0F0);
     XSelectInput(display_, xid_, ExposureMask | KeyPressMask | ButtonReleaseMask | StructureNotifyMask);
-    XStoreName(display_, xid_, caption.c_str());
-    XChangeProperty(display_, xid_, XAtom("_NET_WM_NAME"), XAtom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(caption.data()), static_cast<int>(caption.size()));
-    // The text, readable by assistive and test tools.
-    XChangeProperty(display_, xid_, XAtom("_MESSAGE_TEXT"), XAtom("UTF8_STRING"), 8, PropModeReplace,
+    SetWindowTitle(display_, xid_, caption);
+    const XAtomTable& atoms = XAtoms();
+    XChangeProperty(display_, xid_, atoms.messageText, atoms.utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    Atom dialogType = XAtom("_NET_WM_WINDOW_TYPE_DIALOG");
-    XChangeProperty(display_, xid_, XAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+    Atom dialogType = atoms.netWmWindowTypeDialog;
+    XChangeProperty(display_, xid_, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialogType), 1);
-    Atom deleteWindow = XAtom("WM_DELETE_WINDOW");
-    XSetWMProtocols(display_, xid_, &deleteWindow, 1);
+    AcceptCloseCommand(display_, xid_);
     XSizeHints hints{};
     hints.flags = USPosition | PMinSize | PMaxSize;
     hints.x = x;
@@ -102,16 +100,11 @@ class Dialog {
 
   // Returns true when the event dismisses the dialog.
   bool HandleEvent(XEvent& event) {
+    if (IsCloseCommand(event)) return true;
     switch (event.type) {
-      case ClientMessage:
-        return event.xclient.message_type == XAtom("WM_PROTOCOLS") &&
-               static_cast<Atom>(event.xclient.data.l[0]) == XAtom("WM_DELETE_WINDOW");
-      case MapNotify: {
-        XErrorTrap trap;
-        XSetInputFocus(display_, xid_, RevertToParent, CurrentTime);
-        trap.Failed();
+      case MapNotify:
+        TakeInputFocus(display_, xid_);
         return false;
-      }
       case Expose:
         if (event.xexpose.count == 0) Paint();
         return false;

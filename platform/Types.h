@@ -145,8 +145,18 @@ constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr int IDOK = 1;
 
-// Virtual-key codes.
+// Virtual-key codes; letters and digits are their upper-case ASCII codes.
+constexpr WORD VK_BACK = 8;
+constexpr WORD VK_TAB = 9;
 constexpr WORD VK_RETURN = 13;
+constexpr WORD VK_SHIFT = 16;
+constexpr WORD VK_CONTROL = 17;
+constexpr WORD VK_MENU = 18;  // Alt
 constexpr WORD VK_ESCAPE = 27;
 constexpr WORD VK_SPACE = 32;
+constexpr WORD VK_LEFT = 37;
+constexpr WORD VK_UP = 38;
+constexpr WORD VK_RIGHT = 39;
+constexpr WORD VK_DOWN = 40;
+constexpr WORD VK_DELETE = 46;
 constexpr WORD VK_F1 = 112;

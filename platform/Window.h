@@ -20,6 +20,8 @@ struct Window {
 
   // Makes the X window anew with another visual, keeping everything else.
   void Recreate(Visual* newVisual, int newDepth);
+  // Destroys the X window and its colormap, if there are any.
+  void Destroy();
 };
 
 // The form whose window has this X id, or null.

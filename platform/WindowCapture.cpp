@@ -29,7 +29,7 @@ class SharedImage {
     info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
     info_.readOnly = False;
     XErrorTrap trap;
-    attached_ = info_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &info_) && !trap.Failed();
+    attached_ = info_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &info_) && !trap.SyncFailed();
     // Marked for removal now; it goes when both sides have detached.
     shmctl(info_.shmid, IPC_RMID, nullptr);
   }
@@ -127,7 +127,7 @@ bool ReadVisiblePart(Display* display, const Window& window, int x, int y, int w
   XTranslateCoordinates(display, window.xid, attributes.root, x, y, &rootX, &rootY, &child);
   XWindowAttributes root;
   XGetWindowAttributes(display, attributes.root, &root);
-  if (trap.Failed()) return false;
+  if (trap.SyncFailed()) return false;
   const int left = std::max(0, -rootX), top = std::max(0, -rootY);
   const int right = std::min(width, root.width - rootX), bottom = std::min(height, root.height - rootY);
   for (int row = 0; row < height; ++row) std::fill_n(out + static_cast<std::ptrdiff_t>(row) * stride, width, 0u);
@@ -136,7 +136,7 @@ bool ReadVisiblePart(Display* display, const Window& window, int x, int y, int w
   XErrorTrap readTrap;
   XImage* image = XGetImage(display, window.xid, x + left, y + top, static_cast<unsigned>(visibleWidth),
                             static_cast<unsigned>(visibleHeight), AllPlanes, ZPixmap);
-  const bool failed = readTrap.Failed();
+  const bool failed = readTrap.SyncFailed();
   if (image && !failed)
     Convert(*image, visibleWidth, visibleHeight, out + static_cast<std::ptrdiff_t>(top) * stride + left, stride);
   if (image) XDestroyImage(image);

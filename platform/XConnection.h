@@ -1,5 +1,5 @@
-// The one X connection of the process and its error handler. Internal to the
-// platform layer: nothing outside platform/ sees Xlib.
+// The one X connection of the process, its atoms and its error handler.
+// Internal to the platform layer: nothing outside platform/ sees Xlib.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,22 +9,39 @@ namespace platform {
 // The display named by $DISPLAY, opened on first use; null when there is none.
 Display* XDisplay();
 
-// Absorbs X errors raised by the requests made while it lives, so that a
-// failed request (reading an unmapped window, say) never ends the program.
+// The atoms the layer uses, interned once when the display opens.
+struct XAtomTable {
+  Atom wmProtocols;
+  Atom wmDeleteWindow;
+  Atom utf8String;
+  Atom netWmName;
+  Atom netWmWindowType;
+  Atom netWmWindowTypeDialog;
+  Atom motifWmHints;
+  Atom messageText;  // a dialog's text, for assistive and test tools
+};
+// Valid only while XDisplay() is not null.
+const XAtomTable& XAtoms();
+
+// The last X error the layer's handler absorbed (error_code 0: none yet).
+// With TEXTURE_DEMO_X_ERRORS set in the environment, the handler also prints
+// the server's text for each error on standard error.
+const XErrorEvent& LastXError();
+
+// Tells whether requests made while it lives failed. Every X error is
+// absorbed by the layer's handler, so a failed request (reading an unmapped
+// window, say) never ends the program; the trap only reports it.
 class XErrorTrap {
  public:
   XErrorTrap();
-  ~XErrorTrap();
   XErrorTrap(const XErrorTrap&) = delete;
   XErrorTrap& operator=(const XErrorTrap&) = delete;
-  // Waits for the server and tells whether any request failed meanwhile.
-  bool Failed();
+  // Waits until the server has answered every request made so far, then
+  // tells whether any of those made under the trap failed.
+  [[nodiscard]] bool SyncFailed();
 
  private:
   unsigned long firstSerial_;
 };
-
-// Interned atom of the given name.
-Atom XAtom(const char* name);
 
 }  // namespace platform
