@@ -14,8 +14,10 @@
 
 namespace {
 
+using testing_support::Call;
 using testing_support::CallLog;
 using testing_support::GLRecording;
+using testing_support::ptr;
 
 PIXELFORMATDESCRIPTOR requested;
 
@@ -24,16 +26,25 @@ int RecordRequest(HDC, const PIXELFORMATDESCRIPTOR* descriptor) {
   return 1;
 }
 
-PIXELFORMATDESCRIPTOR Format(DWORD flags, BYTE colorBits, BYTE red, BYTE redShift, BYTE green, BYTE greenShift,
-                             BYTE blue, BYTE blueShift) {
+// What a scripted pixel format offers beyond a double-buffered GL window
+// with 16 depth and 8 stencil bits.
+struct FormatSpec {
+  DWORD flags = 0;
+  BYTE colorBits = 0;
+  BYTE red = 0, redShift = 0;
+  BYTE green = 0, greenShift = 0;
+  BYTE blue = 0, blueShift = 0;
+};
+
+PIXELFORMATDESCRIPTOR Format(const FormatSpec& spec) {
   PIXELFORMATDESCRIPTOR f{};
   f.nSize = sizeof f;
   f.nVersion = 1;
-  f.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | flags;
-  f.cColorBits = colorBits;
-  f.cRedBits = red, f.cRedShift = redShift;
-  f.cGreenBits = green, f.cGreenShift = greenShift;
-  f.cBlueBits = blue, f.cBlueShift = blueShift;
+  f.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | spec.flags;
+  f.cColorBits = spec.colorBits;
+  f.cRedBits = spec.red, f.cRedShift = spec.redShift;
+  f.cGreenBits = spec.green, f.cGreenShift = spec.greenShift;
+  f.cBlueBits = spec.blue, f.cBlueShift = spec.blueShift;
   f.cDepthBits = 16;
   f.cStencilBits = 8;
   return f;
@@ -53,7 +64,7 @@ class PixelFormatTest : public ::testing::Test {
 };
 
 TEST_F(PixelFormatTest, RequestFollowsTheSettingsAndResetsTheTwoFlags) {
-  Use(Format(0, 24, 8, 16, 8, 8, 8, 0));
+  Use(Format({.colorBits = 24, .red = 8, .redShift = 16, .green = 8, .greenShift = 8, .blue = 8}));
   HDC dc = GetDC(form.Handle());
   EXPECT_EQ(SetupPixelFormat(dc), nullptr);
   EXPECT_EQ(requested.nSize, 40);
@@ -87,7 +98,7 @@ TEST_F(PixelFormatTest, RequestFollowsTheSettingsAndResetsTheTwoFlags) {
 }
 
 TEST_F(PixelFormatTest, PaletteFormatGetsItsPaletteSelectedRealisedAndDeleted) {
-  Use(Format(PFD_NEED_PALETTE, 8, 3, 0, 3, 3, 2, 6));
+  Use(Format({.flags = PFD_NEED_PALETTE, .colorBits = 8, .red = 3, .green = 3, .greenShift = 3, .blue = 2, .blueShift = 6}));
   HPALETTE palette = nullptr;
   {
     TOpenGL context(&form);
@@ -111,7 +122,7 @@ TEST_F(PixelFormatTest, PaletteFormatGetsItsPaletteSelectedRealisedAndDeleted) {
 }
 
 TEST_F(PixelFormatTest, ChannelOfNoBitsGivesZeroes) {
-  Use(Format(PFD_NEED_PALETTE, 4, 2, 0, 2, 2, 0, 0));
+  Use(Format({.flags = PFD_NEED_PALETTE, .colorBits = 4, .red = 2, .green = 2, .greenShift = 2}));
   HDC dc = GetDC(form.Handle());
   HPALETTE palette = SetupPixelFormat(dc);
   PALETTEENTRY entries[16];
@@ -215,7 +226,7 @@ TEST_F(DisplayModeTest, FullScreenOnAFreshObjectAsksFor640x480At16Bits) {
 }
 
 TEST_F(DisplayModeTest, ReleaseRestoresTheDisplayBeforeGivingBackThePalette) {
-  platform::UseScriptedPixelFormats({Format(PFD_NEED_PALETTE, 8, 3, 0, 3, 3, 2, 6)});
+  platform::UseScriptedPixelFormats({Format({.flags = PFD_NEED_PALETTE, .colorBits = 8, .red = 3, .green = 3, .greenShift = 3, .blue = 2, .blueShift = 6})});
   GLRecording recording;
   gl::ChoosePixelFormat = &RecordRequest;
   TForm form;
@@ -242,7 +253,7 @@ TEST(ViewVolume, ApplyLoadsTheProjectionAndTheViewport) {
   volume.Height = 240;
   volume.Apply();
   volume.Apply();
-  const std::vector<std::string> once = {"glMatrixMode(5889)", "glLoadIdentity()",
+  const std::vector<std::string> once = {Call("glMatrixMode", GL_PROJECTION), "glLoadIdentity()",
                                          "gluPerspective(30, 1.3333333730697632, 1, 100)",
                                          "glViewport(0, 0, 320, 240)"};
   std::vector<std::string> twice = once;
@@ -255,7 +266,7 @@ TEST(RenderingContext, ClearBuffersClearsColourDepthAndStencil) {
   TForm form;
   TOpenGL context(&form);
   context.ClearBuffers();
-  EXPECT_EQ(CallLog(), std::vector<std::string>{"glClear(17664)"});
+  EXPECT_EQ(CallLog(), std::vector<std::string>{Call("glClear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)});
 }
 
 }  // namespace

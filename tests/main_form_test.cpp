@@ -9,14 +9,16 @@
 
 namespace {
 
+using testing_support::Call;
 using testing_support::CallLog;
 using testing_support::GLRecording;
+using testing_support::ptr;
 
 std::uint32_t tick = 0;
 std::uint32_t FixedTick() { return tick; }
 
 const std::vector<std::string> kCubeCalls = {
-    "glBegin(7)",
+    Call("glBegin", GL_QUADS),
     "glNormal3f(0, 0, 0.5)",
     "glTexCoord2f(0, 0)", "glVertex3f(-1, -1, 1)", "glTexCoord2f(1, 0)", "glVertex3f(1, -1, 1)",
     "glTexCoord2f(1, 1)", "glVertex3f(1, 1, 1)", "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, 1)",
@@ -59,18 +61,24 @@ class MainFormTest : public ::testing::Test {
 TEST_F(MainFormTest, CreationSetsTheGlobalStateThenEnablesTheTimer) {
   static bool timerEnabledAtLastGLCall = true;
   gl::glPolygonMode = [](GLenum face, GLenum mode) {
-    CallLog().push_back("glPolygonMode(" + std::to_string(face) + ", " + std::to_string(mode) + ")");
+    CallLog().push_back(Call("glPolygonMode", face, mode));
     timerEnabledAtLastGLCall = MainForm->Timer->Enabled();
   };
   TMainForm* form = Create();
   // The global state, then the texture from fan3.jpg beside the executable.
-  EXPECT_EQ(CallLog(), (std::vector<std::string>{"ChoosePixelFormat(ptr, ptr)", "glEnable(2929)", "glEnable(3553)",
-                                                 "glTexEnvi(8960, 8704, 8448)", "glPolygonMode(1032, 6914)",
-                                                 "glGenTextures(1, ptr)", "glBindTexture(3553, 0)",
-                                                 "glTexParameterf(3553, 10241, 9729)",
-                                                 "glTexParameterf(3553, 10240, 9729)",
-                                                 "glTexImage2D(3553, 0, 6407, 256, 256, 0, 6408, 5121, ptr)",
-                                                 "glDisable(3042)"}));
+  EXPECT_EQ(CallLog(), (std::vector<std::string>{
+                           Call("ChoosePixelFormat", ptr, ptr),
+                           Call("glEnable", GL_DEPTH_TEST),
+                           Call("glEnable", GL_TEXTURE_2D),
+                           Call("glTexEnvi", GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE),
+                           Call("glPolygonMode", GL_FRONT_AND_BACK, GL_FILL),
+                           Call("glGenTextures", 1, ptr),
+                           Call("glBindTexture", GL_TEXTURE_2D, 0),
+                           Call("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR),
+                           Call("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR),
+                           Call("glTexImage2D", GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, ptr),
+                           Call("glDisable", GL_BLEND),
+                       }));
   EXPECT_FALSE(timerEnabledAtLastGLCall);
   EXPECT_TRUE(form->Timer->Enabled());
   EXPECT_EQ(form->Timer->Interval(), 10u);
@@ -115,16 +123,16 @@ TEST_F(MainFormTest, FrameTurnsTheCubeByElapsedMilliseconds) {
     tick = c.now;
     CallLog().clear();
     form->TimerTimer(form->Timer);
-    std::vector<std::string> expected = {"glClear(17664)",
-                                         "glMatrixMode(5889)",
+    std::vector<std::string> expected = {Call("glClear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT),
+                                         Call("glMatrixMode", GL_PROJECTION),
                                          "glLoadIdentity()",
                                          "gluPerspective(30, 1.3333333730697632, 1, 100)",
                                          "glViewport(0, 0, 320, 240)",
                                          "glTranslatef(0, 0, -10)",
                                          c.rotateX,
                                          c.rotateY,
-                                         "glDisable(3042)",
-                                         "glBindTexture(3553, 0)"};
+                                         Call("glDisable", GL_BLEND),
+                                         Call("glBindTexture", GL_TEXTURE_2D, 0)};
     expected.insert(expected.end(), kCubeCalls.begin(), kCubeCalls.end());
     EXPECT_EQ(CallLog(), expected) << c.rotateX;
     EXPECT_EQ(form->ElapsedTicks, c.now - c.start);

@@ -19,7 +19,7 @@ using namespace testing_support;
 
 GLuint nextName = 0;
 void GenerateNames(GLsizei n, GLuint* names) {
-  CallLog().push_back("glGenTextures(" + std::to_string(n) + ", ptr)");
+  CallLog().push_back(Call("glGenTextures", n, ptr));
   for (GLsizei i = 0; i < n; ++i) names[i] = ++nextName;
 }
 
@@ -28,8 +28,14 @@ Bytes DataOf(const TTexture& texture) {
 }
 
 std::vector<std::string> UploadCalls(GLuint name, const std::string& image) {
-  return {"glGenTextures(1, ptr)", "glBindTexture(3553, " + std::to_string(name) + ")",
-          "glTexParameterf(3553, 10241, 9729)", "glTexParameterf(3553, 10240, 9729)", image};
+  return {Call("glGenTextures", 1, ptr), Call("glBindTexture", GL_TEXTURE_2D, name),
+          Call("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR),
+          Call("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR), image};
+}
+
+// The upload of an image of that size, format and row layout.
+std::string TexImage(GLenum internalFormat, GLsizei width, GLsizei height, GLenum format) {
+  return Call("glTexImage2D", GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, ptr);
 }
 
 class TextureTest : public ::testing::Test {
@@ -66,12 +72,12 @@ TEST_F(TextureTest, TgaWorkedExamplesSwapRedAndBlueAndUploadByDepth) {
     std::uint16_t width;
     std::uint8_t depth;
     Bytes pixels, expected;
-    const char* upload;
+    std::string upload;
   };
   const Case cases[] = {
       {2, 24, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {0x30, 0x20, 0x10, 0x60, 0x50, 0x40},
-       "glTexImage2D(3553, 0, 6407, 2, 1, 0, 6407, 5121, ptr)"},
-      {1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, "glTexImage2D(3553, 0, 6408, 1, 1, 0, 6408, 5121, ptr)"},
+       TexImage(GL_RGB, 2, 1, GL_RGB)},
+      {1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, TexImage(GL_RGBA, 1, 1, GL_RGBA)},
   };
   for (const Case& c : cases) {
     TTexture texture;
@@ -106,7 +112,7 @@ TEST_F(TextureTest, TgaOfAnotherKindIsRefusedSilently) {
   EXPECT_EQ(texture.Image.Width, 2u);
   EXPECT_EQ(texture.Image.BitsPerPixel, 24u);
   EXPECT_TRUE(texture.Image.Data.empty());
-  EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), "glGenTextures(1, ptr)"), 0);  // nothing uploaded
+  EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), Call("glGenTextures", 1, ptr)), 0);  // nothing uploaded
 }
 
 TEST_F(TextureTest, HostileTgaIsRefusedBeforeAnythingIsAllocated) {
@@ -146,7 +152,7 @@ TEST_F(TextureTest, BmpWorkedExamplesExchangeEveryPixel) {
   TTexture texture;
   ASSERT_TRUE(texture.LoadBMP(File("a.bmp", BmpFile({.width = 4, .height = 2, .sizeImage = 24}, rows))));
   EXPECT_EQ(DataOf(texture), exchanged);
-  EXPECT_EQ(CallLog(), UploadCalls(1, "glTexImage2D(3553, 0, 6407, 4, 2, 0, 6407, 5121, ptr)"));
+  EXPECT_EQ(CallLog(), UploadCalls(1, TexImage(GL_RGB, 4, 2, GL_RGB)));
   // Size 0 falls back to width x height x 3; no signature, and a colour table
   // of two entries before the pixels at offset 62.
   const Bytes row(rows.begin(), rows.begin() + 12);
@@ -180,7 +186,9 @@ TEST_F(TextureTest, BmpFailuresLeaveTheObjectUnchanged) {
       {{.width = 4, .height = 2, .compression = 1, .sizeImage = 24}, Bytes(24, 0)},    // compressed
       {{.headerSize = 108, .width = 4, .height = 2, .sizeImage = 24}, Bytes(24, 0)},   // another header layout
       {{.width = 3, .height = 2}, Bytes(18, 0)},                                       // fallback size without filler
-      {{.width = 4, .height = 2, .bitCount = 16, .sizeImage = 16}, Bytes(16, 0)},      // too little for 24 bits
+      {{.width = 4, .height = 2, .bitCount = 16, .sizeImage = 16}, Bytes(16, 0)},      // 16 bits a pixel
+      {{.width = 4, .height = 2, .bitCount = 32, .sizeImage = 32}, Bytes(32, 0)},      // 32 bits: enough bytes, other layout
+      {{.width = 4, .height = 2, .bitCount = 64, .sizeImage = 64}, Bytes(64, 0)},      // 64 bits a pixel
       {{.width = 65535, .height = 65535, .sizeImage = 0xFFFFFFFF}, Bytes(8, 0)},       // more than the file holds
       {{.width = 0x7FFFFFFF, .height = 0x7FFFFFFF}, Bytes(8, 0)},                      // overflowing size
   };
@@ -209,7 +217,7 @@ TEST_F(TextureTest, WalExpandsIndicesThroughThePalette) {
   TTexture texture;
   ASSERT_TRUE(texture.LoadWAL(File("a.wal", WalFile(2, 1, {0x00, 0xFF}, 1234)), File("p.pal", palette)));
   EXPECT_EQ(DataOf(texture), (Bytes{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
-  EXPECT_EQ(CallLog(), UploadCalls(1, "glTexImage2D(3553, 0, 6407, 2, 1, 0, 6407, 5121, ptr)"));
+  EXPECT_EQ(CallLog(), UploadCalls(1, TexImage(GL_RGB, 2, 1, GL_RGB)));
   // A longer palette is read to its 768th byte only.
   palette.resize(800, 0xEE);
   ASSERT_TRUE(texture.LoadWAL(File("a.wal", WalFile(2, 1, {0x00, 0xFF})), File("p.pal", palette)));
@@ -273,7 +281,7 @@ TEST_F(TextureTest, JpegDecodesBottomRowFirstAsRgbaAndUploadsToAnRgbTexture) {
   ASSERT_TRUE(texture.LoadJPG(File("a.jpg", file)));
   ExpectNear(DataOf(texture), {0, 255, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255}, 12);
   for (std::size_t i = 3; i < 16; i += 4) EXPECT_EQ(DataOf(texture)[i], 255);
-  EXPECT_EQ(CallLog(), UploadCalls(1, "glTexImage2D(3553, 0, 6407, 2, 2, 0, 6408, 5121, ptr)"));
+  EXPECT_EQ(CallLog(), UploadCalls(1, TexImage(GL_RGB, 2, 2, GL_RGBA)));
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -349,15 +357,16 @@ TEST_F(TextureTest, BindDeleteAndReload) {
     EXPECT_FALSE(texture.LoadTGA(directory + "/none.tga"));
     texture.Bind();
   }
-  EXPECT_EQ(CallLog(), (std::vector<std::string>{"glBindTexture(3553, 0)", "glBindTexture(3553, 0)", "glDisable(3042)",
-                                                 "glBindTexture(3553, 0)", "glDeleteTextures(1, ptr)"}));
+  EXPECT_EQ(CallLog(), (std::vector<std::string>{Call("glBindTexture", GL_TEXTURE_2D, 0), Call("glBindTexture", GL_TEXTURE_2D, 0),
+                                                 Call("glDisable", GL_BLEND), Call("glBindTexture", GL_TEXTURE_2D, 0),
+                                                 Call("glDeleteTextures", 1, ptr)}));
   TTexture texture;
   const std::string file = File("a.tga", TgaFile({.width = 1, .height = 1}, {1, 2, 3}));
   ASSERT_TRUE(texture.LoadTGA(file));
   CallLog().clear();
   ASSERT_TRUE(texture.LoadTGA(file));
   // The earlier name goes back before the new one is made.
-  EXPECT_EQ(CallLog().front(), "glDeleteTextures(1, ptr)");
+  EXPECT_EQ(CallLog().front(), Call("glDeleteTextures", 1, ptr));
   EXPECT_EQ(texture.Image.TextureID, 2u);
 }
 

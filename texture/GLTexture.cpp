@@ -7,26 +7,38 @@
 
 #include "glbinding/GL.h"
 #include "glbinding/GLu.h"
+#include "platform/CheckedSize.h"
 #include "platform/FileInput.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "texture/JpegReader.h"
 
 using namespace gl;
+using platform::CheckedSize32;
 
 namespace {
-
-// a x b x c when the product fits in 32 bits, for sizes taken from a header.
-std::optional<std::uint32_t> Size32(std::uint64_t a, std::uint64_t b, std::uint64_t c = 1) {
-  if (a != 0 && b > UINT32_MAX / a) return std::nullopt;
-  const std::uint64_t ab = a * b;
-  if (c != 0 && ab > UINT32_MAX / c) return std::nullopt;
-  return static_cast<std::uint32_t>(ab * c);
-}
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::int32_t I32(const std::uint8_t* p) {
   return static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The rows of a 24-bit bitmap: each padded to 4 bytes; what the exchange and
+// the upload read (the last row without its filler); and width x height x 3.
+struct BmpRows {
+  std::uint32_t stride, needed, whole;
+};
+
+std::optional<BmpRows> BmpRowsOf(std::uint32_t width, std::uint32_t height) {
+  const std::optional<std::uint32_t> rowBytes = CheckedSize32(width, 3);
+  if (!rowBytes) return std::nullopt;
+  const std::optional<std::uint32_t> stride = CheckedSize32((*rowBytes + 3ull) / 4, 4);
+  const std::optional<std::uint32_t> whole = CheckedSize32(width, height, 3);
+  if (!stride || !whole) return std::nullopt;
+  if (width == 0 || height == 0) return BmpRows{*stride, 0, *whole};
+  const std::optional<std::uint32_t> before = CheckedSize32(height - 1, *stride);
+  if (!before || *before > UINT32_MAX - *rowBytes) return std::nullopt;
+  return BmpRows{*stride, *before + *rowBytes, *whole};
 }
 
 // Exchanges the first and third byte of `pixels` pixels of `bytes` bytes each.
@@ -80,7 +92,7 @@ bool TTexture::LoadTGA(const std::string& fileName) {
     Image.BitsPerPixel = depth;
     const std::uint32_t bytes = depth / 8u;
     // Never more than the file holds: a header alone cannot make the loader allocate.
-    const std::optional<std::uint32_t> size = Size32(bytes, Image.Width, Image.Height);
+    const std::optional<std::uint32_t> size = CheckedSize32(bytes, Image.Width, Image.Height);
     if (!size || file.Remaining() < *size) {
       Image.Data.Clear();
       return false;
@@ -111,24 +123,22 @@ bool TTexture::LoadBMP(const std::string& fileName) {
   const std::int32_t compression = I32(info + 16);
   const auto sizeImage = static_cast<std::uint32_t>(I32(info + 20));
   const auto coloursUsed = static_cast<std::uint32_t>(I32(info + 32));
-  // Only bottom-up, uncompressed bitmaps with the 40-byte header.
-  if (headerSize != 40 || compression != 0 || width < 0 || height < 0) return false;
+  // Only bottom-up, uncompressed bitmaps of 24 bits a pixel with the 40-byte header.
+  if (headerSize != 40 || bitCount != 24 || compression != 0 || width < 0 || height < 0) return false;
   if (!file.Skip(4ull * coloursUsed)) return false;
 
-  const std::uint64_t fallback = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * bitCount / 8;
-  const std::uint64_t size = sizeImage != 0 ? sizeImage : fallback;
-  // What the exchange and the upload read: rows padded to 4 bytes, the last without its filler.
-  const std::uint64_t stride = (3ull * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
-  const std::uint64_t needed = height == 0 || width == 0 ? 0 : (static_cast<std::uint64_t>(height) - 1) * stride + 3ull * static_cast<std::uint64_t>(width);
-  if (size > UINT32_MAX || size < needed || file.Remaining() < size) return false;
+  const std::optional<BmpRows> rows = BmpRowsOf(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (!rows) return false;
+  const std::uint32_t size = sizeImage != 0 ? sizeImage : rows->whole;
+  if (size < rows->needed || file.Remaining() < size) return false;
   ByteArray pixels;
   pixels.Resize(size);
   if (!file.ReadExact(pixels.data(), size)) return false;
   // Each row's pixels are exchanged; the filler after them is stepped over.
   // An empty picture has nothing to exchange, however many rows it claims.
-  if (needed != 0)
+  if (rows->needed != 0)
     for (std::uint64_t row = 0; row < static_cast<std::uint64_t>(height); ++row)
-      SwapRedBlue(pixels.data() + row * stride, static_cast<std::size_t>(width), 3);
+      SwapRedBlue(pixels.data() + row * rows->stride, static_cast<std::size_t>(width), 3);
   Image.Width = static_cast<std::uint32_t>(width);
   Image.Height = static_cast<std::uint32_t>(height);
   Image.Data = std::move(pixels);
@@ -150,7 +160,7 @@ bool TTexture::LoadWAL(const std::string& fileName, const std::string& paletteNa
   // Sizes that are negative or do not fit are refused; sizes the files cannot
   // fill fail as their reads would, before anything is allocated.
   const std::optional<std::uint32_t> rgbSize =
-      width < 0 || height < 0 ? std::nullopt : Size32(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 3);
+      width < 0 || height < 0 ? std::nullopt : CheckedSize32(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 3);
   if (!rgbSize) return false;
   const std::uint32_t pixels = *rgbSize / 3;
   if (image.Remaining() < pixels || palette.Remaining() < 768) throw EInOutError("Read beyond end of file");

@@ -28,11 +28,23 @@ class TTexture : public TObject {
   virtual void Unbind();
   void DisableBlend();
 
-  // Each loader reads the file, fills the image and uploads it; see the
-  // loader for how it fails.
+  // Each loader reads the file, fills the image and uploads it. How each fails:
+  // False when the file is missing or is not an uncompressed true-colour
+  // image of 24 or 32 bits, or holds fewer pixels than its header claims;
+  // never raises.
   bool LoadTGA(const std::string& fileName);
+  // False when the file cannot be opened or is not a bottom-up, uncompressed
+  // bitmap of 24 bits a pixel with the 40-byte header, or its pixels are cut
+  // short; never raises.
   bool LoadBMP(const std::string& fileName);
+  // False when either file is missing or the sizes are negative or too large;
+  // raises EInOutError when a file cannot be opened or is shorter than the
+  // sizes claim (before anything is allocated).
   bool LoadWAL(const std::string& fileName, const std::string& paletteName);
+  // Shows the "BMP Unit" message box and returns False when the file cannot
+  // be read or its header is not a picture libjpeg can decode within
+  // kMaxJpegPixels; raises Exception("JPEG error #N") when libjpeg fails
+  // while decoding.
   bool LoadJPG(const std::string& fileName);
   // Picks the loader by the file's extension; false for any other.
   bool LoadFromFile(const std::string& fileName);

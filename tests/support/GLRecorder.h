@@ -16,10 +16,16 @@ namespace testing_support {
 
 std::vector<std::string>& CallLog();
 
+// Stands for a non-null pointer argument in an expected call.
+struct AnyPointer {};
+inline constexpr AnyPointer ptr{};
+
 template <typename T>
 std::string FormatArgument(T value) {
   char text[64];
-  if constexpr (std::is_same_v<T, float>) {
+  if constexpr (std::is_same_v<T, AnyPointer>) {
+    return "ptr";
+  } else if constexpr (std::is_same_v<T, float>) {
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   } else if constexpr (std::is_same_v<T, double>) {
     std::snprintf(text, sizeof text, "%.17g", value);
@@ -29,6 +35,17 @@ std::string FormatArgument(T value) {
     return std::to_string(+value);
   }
   return text;
+}
+
+// One call as the recorders log it: Call("glEnable", GL_DEPTH_TEST) is
+// "glEnable(2929)".
+template <typename... Args>
+std::string Call(const char* name, Args... args) {
+  std::string call = std::string(name) + "(";
+  const char* separator = "";
+  ((call += separator + FormatArgument(args), separator = ", "), ...);
+  (void)separator;
+  return call + ")";
 }
 
 template <std::size_t N>
@@ -45,11 +62,7 @@ struct Recorder;
 template <EntryName Name, typename Result, typename... Args>
 struct Recorder<Name, Result (*)(Args...)> {
   static Result Call(Args... args) {
-    std::string call = std::string(Name.text) + "(";
-    const char* separator = "";
-    ((call += separator + FormatArgument(args), separator = ", "), ...);
-    (void)separator;
-    CallLog().push_back(call + ")");
+    CallLog().push_back(::testing_support::Call(Name.text, args...));
     if constexpr (!std::is_void_v<Result>) return Result{};
   }
 };
