@@ -1,12 +1,10 @@
-// JPEG loader on arbitrary files; its message box is silenced. Pictures of
-// more than 2048 x 2048 pixels are passed over: a few bytes can claim up to
-// the loader's limit of 16384 x 16384, and decoding a gigabyte of grey would
-// keep the fuzzer from going anywhere. Unit tests cover the limit itself.
+// JPEG loader on arbitrary files; its message box is silenced. Headers that
+// claim more pixels than their data can hold are refused before decoding, so
+// every input, however large its claim, goes through the loader.
 #include "fuzz/FuzzFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "texture/GLTexture.h"
-#include "texture/JpegReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
@@ -14,8 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)quiet;
-  JpegReader probe(std::vector<std::uint8_t>(data, data + size));
-  if (probe.ReadHeader(UINT64_MAX) && std::uint64_t{probe.Width()} * probe.Height() > 2048u * 2048u) return 0;
   TTexture texture;
   try {
     texture.LoadJPG(FuzzFile("image.jpg", data, size));

@@ -16,7 +16,8 @@ const EntrySlot kSlots[] = {
 #include "glbinding/GLEntries.inc"
 #undef GL_ENTRY
 };
-EntryTable table(kSlots, "Could not load OpenGL from ");
+// Never destroyed: at shut-down nothing is unloaded.
+EntryTable& table = *new EntryTable(kSlots, "Could not load OpenGL from ");
 }  // namespace
 
 void LoadOpenGL(const std::string& libraryName) {

@@ -14,7 +14,8 @@ const EntrySlot kSlots[] = {
 #include "glbinding/GLuEntries.inc"
 #undef GLU_ENTRY
 };
-EntryTable table(kSlots, "Could not load GLu from ");
+// Never destroyed: at shut-down nothing is unloaded.
+EntryTable& table = *new EntryTable(kSlots, "Could not load GLu from ");
 }  // namespace
 
 void LoadGLu(const std::string& libraryName) { table.Load(libraryName); }

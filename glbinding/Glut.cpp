@@ -14,7 +14,8 @@ const EntrySlot kSlots[] = {
 #include "glbinding/GlutEntries.inc"
 #undef GLUT_ENTRY
 };
-EntryTable table(kSlots, "Could not load Glut from ");
+// Never destroyed: at shut-down nothing is unloaded.
+EntryTable& table = *new EntryTable(kSlots, "Could not load Glut from ");
 }  // namespace
 
 void LoadGlut(const std::string& libraryName) { table.Load(libraryName); }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/CloseSignals.h"
 #include "platform/EventLoop.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -10,18 +11,26 @@
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication() {
+TApplication::TApplication() : closeSignals_(std::make_unique<platform::CloseSignals>()) {
   Application = this;
   // Timer ticks wake the loop on time rather than up to 50 us late.
   prctl(PR_SET_TIMERSLACK, 1UL);
+  // A lost server ends the program, but its forms first: a recording is
+  // completed on disk by the main form's destroy step.
+  platform::SetConnectionLostHandler([this] { DestroyForms(); });
 }
 
 TApplication::~TApplication() {
+  platform::SetConnectionLostHandler(nullptr);
+  DestroyForms();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::DestroyForms() {
   while (!forms_.empty()) {
     forms_.back()->DoDestroy();
     forms_.pop_back();
   }
-  if (Application == this) Application = nullptr;
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) {
@@ -37,6 +46,9 @@ void TApplication::Run() {
 
 void TApplication::RunUntil(std::uint64_t deadline) {
   while (!terminated_) {
+    if (closeSignals_->Take())
+      if (TForm* main = MainForm()) main->Close();
+    if (terminated_) break;
     platform::DispatchPendingEvents();
     if (terminated_) break;
     std::uint64_t wakeAt = platform::FireDueTimers(terminated_);
@@ -47,6 +59,6 @@ void TApplication::RunUntil(std::uint64_t deadline) {
       wakeAt = wakeAt == 0 ? deadlineMicroseconds : std::min(wakeAt, deadlineMicroseconds);
     }
     if (wakeAt == 0 && !platform::XDisplay()) break;  // nothing could ever happen
-    platform::WaitForEvents(wakeAt);
+    platform::WaitForEvents(wakeAt, closeSignals_->Fd());
   }
 }

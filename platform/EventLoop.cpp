@@ -83,7 +83,7 @@ std::uint64_t FireDueTimers(const bool& terminated) {
   return next;
 }
 
-void WaitForEvents(std::uint64_t until) {
+void WaitForEvents(std::uint64_t until, int wakeFd) {
   const std::uint64_t now = MonotonicMicroseconds();
   const std::uint64_t wait = until > now ? until - now : 0;
   const timespec timeout{static_cast<time_t>(wait / 1000000u), static_cast<long>(wait % 1000000u) * 1000};
@@ -92,8 +92,8 @@ void WaitForEvents(std::uint64_t until) {
     XFlush(display);
     if (XEventsQueued(display, QueuedAlready) > 0) return;
   }
-  pollfd fd{display ? ConnectionNumber(display) : -1, POLLIN, 0};
-  ppoll(&fd, display ? 1 : 0, until == 0 ? nullptr : &timeout, nullptr);
+  pollfd fds[2] = {{display ? ConnectionNumber(display) : -1, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  ppoll(fds, 2, until == 0 ? nullptr : &timeout, nullptr);
 }
 
 ::Window FocusedXWindow() { return focusedXid; }

@@ -19,8 +19,9 @@ void DispatchPendingEvents();
 // Fires every timer that is due, stopping early once `terminated` is set;
 // returns the earliest next due time (monotonic microseconds), or 0.
 std::uint64_t FireDueTimers(const bool& terminated);
-// Waits for X events until `until` (monotonic microseconds; 0: no limit).
-void WaitForEvents(std::uint64_t until);
+// Waits for X events, or for `wakeFd` to become readable (when not -1),
+// until `until` (monotonic microseconds; 0: no limit).
+void WaitForEvents(std::uint64_t until, int wakeFd);
 
 // The form window that last received the keyboard focus, as focus events
 // tell; 0 when none has it.

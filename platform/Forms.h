@@ -29,6 +29,10 @@ class TComponent : public TObject {
 
 class TCanvas;
 
+namespace platform {
+class CloseSignals;
+}  // namespace platform
+
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // Modifier keys held during a key event.
@@ -128,6 +132,8 @@ class TApplication : public TObject {
   TApplication();
   // Destroys the forms, last created first, running their OnDestroy.
   ~TApplication() override;
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
 
   void Initialize() {}
   // Creates a form and runs its OnCreate; the first form is the main form.
@@ -147,8 +153,11 @@ class TApplication : public TObject {
 
  private:
   void Adopt(std::unique_ptr<TForm> form);
+  void DestroyForms();
   std::vector<std::unique_ptr<TForm>> forms_;
   bool terminated_ = false;
+  // SIGTERM, SIGINT and SIGHUP close the main form, as its close command does.
+  std::unique_ptr<platform::CloseSignals> closeSignals_;
 };
 
 namespace platform {

@@ -1,14 +1,29 @@
 #include "platform/XConnection.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace platform {
 
 namespace {
 XErrorEvent lastError{};
 bool printErrors = false;
+
+std::function<void()>& ConnectionLostHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+// Xlib ends the process when this returns.
+int ConnectionLost(Display*) {
+  static bool lost = false;
+  if (lost) return 0;
+  lost = true;
+  std::fprintf(stderr, "%s: lost the connection to the X server\n", program_invocation_short_name);
+  if (ConnectionLostHandler()) ConnectionLostHandler()();
+  return 0;
+}
 
 int AbsorbError(Display* display, XErrorEvent* event) {
   lastError = *event;
@@ -21,15 +36,12 @@ int AbsorbError(Display* display, XErrorEvent* event) {
   return 0;
 }
 
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-std::unique_ptr<Display, DisplayCloser> OpenDisplay() {
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+Display* OpenDisplay() {
+  Display* display = XOpenDisplay(nullptr);
   if (display) {
     printErrors = std::getenv("TEXTURE_DEMO_X_ERRORS") != nullptr;
     XSetErrorHandler(AbsorbError);
+    XSetIOErrorHandler(ConnectionLost);
   }
   return display;
 }
@@ -48,8 +60,11 @@ XAtomTable InternAtoms(Display* display) {
 }  // namespace
 
 Display* XDisplay() {
-  static const std::unique_ptr<Display, DisplayCloser> display = OpenDisplay();
-  return display.get();
+  // Never closed: closing it would unload the GL driver Mesa loaded for it
+  // before the exit handlers and the leak checker have run; the server
+  // frees what the connection held when the process ends.
+  static Display* const display = OpenDisplay();
+  return display;
 }
 
 const XAtomTable& XAtoms() {
@@ -58,6 +73,8 @@ const XAtomTable& XAtoms() {
 }
 
 const XErrorEvent& LastXError() { return lastError; }
+
+void SetConnectionLostHandler(std::function<void()> handler) { ConnectionLostHandler() = std::move(handler); }
 
 XErrorTrap::XErrorTrap() : firstSerial_(0) {
   if (Display* display = XDisplay()) firstSerial_ = NextRequest(display);

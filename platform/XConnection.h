@@ -4,10 +4,17 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
+
 namespace platform {
 
 // The display named by $DISPLAY, opened on first use; null when there is none.
 Display* XDisplay();
+
+// What to do when the connection to the server breaks (the session ends, the
+// server dies), before the process ends with status 1 and one line on
+// standard error. Runs once; an empty function unsets it.
+void SetConnectionLostHandler(std::function<void()> handler);
 
 // The atoms the layer uses, interned once when the display opens.
 struct XAtomTable {

@@ -166,6 +166,9 @@ TEST_F(MediaTest, KilledWriterPastOneGibibyteLeavesAReadableFile) {
 }
 
 TEST_F(MediaTest, RecordingPastFourGibibytesIsReadToItsLastFrame) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "4.5 GiB through the sanitizers takes too long; the plain build runs it";
+#endif
   struct statvfs disk {};
   statvfs(testing::TempDir().c_str(), &disk);
   const double freeGiB = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) / (1u << 30);

@@ -10,12 +10,16 @@
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "tests/support/Program.h"
+#include "tests/support/RiffReader.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/support/WindowImage.h"
 
 namespace {
 
 using testing_support::CommandBytes;
 using testing_support::CommandOutput;
+using testing_support::RiffChunk;
+using testing_support::RiffFile;
 using testing_support::RunningProgram;
 
 int FrameCount(const std::string& path) {
@@ -28,6 +32,34 @@ int FrameCount(const std::string& path) {
 std::vector<std::uint8_t> Frame(const std::string& path, int n) {
   return CommandBytes("ffmpeg -v error -i " + path + " -vf 'select=eq(n\\," + std::to_string(n) +
                       ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+}
+
+// Every frame chunk of the recording is declared in its headers and listed
+// in its indexes, and ffmpeg decodes them all without a word.
+void ExpectCompleteRecording(const std::string& path) {
+  const RiffFile file(path, true);
+  ASSERT_FALSE(file.Parts().empty());
+  std::uint32_t chunks = 0, inFirstPart = 0;
+  for (const RiffChunk& part : file.Parts()) {
+    const RiffChunk* movi = part.Find("movi");
+    ASSERT_NE(movi, nullptr);
+    for (const RiffChunk& chunk : movi->children) chunks += chunk.id == "00db";
+    if (&part == &file.Parts().front()) inFirstPart = chunks;
+  }
+  const RiffChunk& first = file.Parts().front();
+  EXPECT_EQ(file.U32(first.Find("strh")->offset + 32), chunks);       // dwLength
+  EXPECT_EQ(file.U32(first.Find("dmlh")->offset), chunks);            // dwTotalFrames
+  EXPECT_EQ(file.U32(first.Find("avih")->offset + 16), inFirstPart);  // dwTotalFrames
+  const RiffChunk* idx1 = first.Find("idx1");
+  ASSERT_NE(idx1, nullptr);
+  EXPECT_EQ(idx1->size / 16, inFirstPart);
+  const std::uint64_t indx = first.Find("indx")->offset;
+  std::uint32_t indexed = 0;
+  for (std::uint32_t i = 0; i < file.U32(indx + 4); ++i) indexed += file.U32(indx + 24 + 16 * i + 12);
+  EXPECT_EQ(indexed, chunks);
+  EXPECT_EQ(FrameCount(path), static_cast<int>(chunks));
+  EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
+  EXPECT_GT(chunks, 5u);
 }
 
 int LitPixels(const std::vector<std::uint8_t>& rgb) {
@@ -163,6 +195,40 @@ TEST_F(ProgramRecordingTest, EscapeWhileRecordingLeavesACompleteFile) {
                                              "-of csv=p=0 " + recording);
   EXPECT_EQ(declared, std::to_string(FrameCount(recording)));
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + recording + " -f null - 2>&1"), "");
+  ExpectCompleteRecording(recording);
+}
+
+// What a session's logout, kill or Ctrl+C in the terminal sends.
+class SignalWhileRecordingTest : public ProgramRecordingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalWhileRecordingTest, ClosesAsEscapeDoesAndLeavesACompleteFile) {
+  ASSERT_NE(window, 0ul);
+  Key("F1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  program.Kill(GetParam());
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+  ExpectCompleteRecording(recording);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseSignals, SignalWhileRecordingTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& signal) { return std::string(sigabbrev_np(signal.param)); });
+
+TEST(ProgramLosingItsServer, EndsTheRecordingThenExitsWithOneLine) {
+  const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
+  std::filesystem::remove(recording);
+  const std::string shared = std::getenv("DISPLAY");
+  std::optional<testing_support::XvfbServer> server(std::in_place);
+  RunningProgram program(TEXTURE_DEMO, {}, true);
+  const unsigned long window = testing_support::WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key F1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  server.reset();
+  setenv("DISPLAY", shared.c_str(), 1);
+  EXPECT_EQ(program.WaitForExit(10000), 1);
+  EXPECT_EQ(program.ErrorOutput(), "texture-demo: lost the connection to the X server\n");
+  ExpectCompleteRecording(recording);
+  std::filesystem::remove(recording);
 }
 
 TEST_F(ProgramRecordingTest, WindowOffTheScreenOrUnmappedKeepsRecording) {

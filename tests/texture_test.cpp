@@ -2,6 +2,7 @@
 // the worked examples, what each failure leaves behind, the upload's
 // arguments, hostile files, and the choice of loader by extension.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,17 @@ GLuint nextName = 0;
 void GenerateNames(GLsizei n, GLuint* names) {
   CallLog().push_back(Call("glGenTextures", n, ptr));
   for (GLsizei i = 0; i < n; ++i) names[i] = ++nextName;
+}
+
+// The JPEG with its frame header's height and width replaced.
+Bytes WithFrameSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  return jpeg;
 }
 
 Bytes DataOf(const TTexture& texture) {
@@ -316,15 +328,12 @@ TEST_F(TextureTest, JpegLoadFailuresShowTheMessageBoxAndChangeNothing) {
   TTexture texture;
   const std::string text = File("text.jpg", Bytes{'h', 'e', 'l', 'l', 'o'});
   const std::string missing = directory + "/Missing File.JPG";
-  // A header that claims 20000 x 20000 pixels, past the limit.
-  Bytes huge = JpegFile(8, 8, Bytes(192, 0x80));
-  for (std::size_t i = 0; i + 8 < huge.size(); ++i)
-    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
-      huge[i + 5] = 0x4E, huge[i + 6] = 0x20, huge[i + 7] = 0x4E, huge[i + 8] = 0x20;
-      break;
-    }
-  const std::string tooLarge = File("huge.jpg", huge);
-  for (const std::string& name : {text, missing, directory, tooLarge}) {
+  const Bytes small = JpegFile(8, 8, Bytes(192, 0x80));
+  // Past the pixel limit; and within it, but claimed by a file far too short
+  // to hold a bit for each of its blocks.
+  const std::string tooLarge = File("huge.jpg", WithFrameSize(small, 20000, 20000));
+  const std::string tooShort = File("claims.jpg", WithFrameSize(small, 16384, 16384));
+  for (const std::string& name : {text, missing, directory, tooLarge, tooShort}) {
     boxes.clear();
     EXPECT_FALSE(texture.LoadJPG(name));
     EXPECT_EQ(boxes, std::vector<std::string>{"BMP Unit|Couldn't load JPG - \"" + name + "\"|0"});
@@ -332,6 +341,46 @@ TEST_F(TextureTest, JpegLoadFailuresShowTheMessageBoxAndChangeNothing) {
   EXPECT_TRUE(texture.Image.Data.empty());
   EXPECT_EQ(texture.Image.Width, 0u);
   EXPECT_LE(ByteArray::LargestAllocation(), 0u);
+}
+
+TEST_F(TextureTest, TruncatedJpegThatCouldHoldItsPictureStillLoads) {
+  Bytes pixels(64 * 64 * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+  const Bytes whole = JpegFile(64, 64, pixels);
+  // Two thirds of the file: libjpeg fills the rest, as it always has.
+  TTexture texture;
+  EXPECT_TRUE(texture.LoadJPG(File("cut.jpg", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3)))));
+  EXPECT_EQ(texture.Image.Width, 64u);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TextureTest, FilesLargerThanTheMemoryFailAsTheirLoadersFail) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer ends the process on an allocation the memory cannot hold";
+#else
+  // Sparse files: 1 TiB of zeros behind a JPEG's name; and headers whose
+  // pixels the files do hold, read under a 1 GiB address-space limit.
+  const std::string jpeg = File("sparse.jpg", {});
+  std::filesystem::resize_file(jpeg, 1ull << 40);
+  EXPECT_FALSE(TTexture().LoadJPG(jpeg));
+  EXPECT_EQ(boxes, std::vector<std::string>{"BMP Unit|Couldn't load JPG - \"" + jpeg + "\"|0"});
+  constexpr int side = 20000;  // 1.2 GB of pixels
+  const std::string bmp = File("sparse.bmp", BmpFile({.width = side, .height = side}, {}));
+  std::filesystem::resize_file(bmp, 54 + 3ull * side * side);
+  const std::string tga = File("sparse.tga", TgaFile({.width = side, .height = side}, {}));
+  std::filesystem::resize_file(tga, 18 + 3ull * side * side);
+  const std::string wal = File("sparse.wal", WalFile(side, side, {}));
+  std::filesystem::resize_file(wal, 100 + 1ull * side * side);
+  File("palette.pal", PaletteFile(768));
+  const auto loadUnderLimit = [&] {
+    const rlimit limit{1ull << 30, 1ull << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    TTexture texture;
+    const bool loaded = texture.LoadBMP(bmp) || texture.LoadTGA(tga) || texture.LoadWAL(wal, PaletteBeside(wal));
+    std::exit(loaded ? 1 : 0);
+  };
+  EXPECT_EXIT(loadUnderLimit(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(TextureTest, EmptyJpegFailsInTheDecodeWithTheLibraryError) {

@@ -1,6 +1,7 @@
 #include "texture/GLTexture.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,6 +40,16 @@ std::optional<BmpRows> BmpRowsOf(std::uint32_t width, std::uint32_t height) {
   const std::optional<std::uint32_t> before = CheckedSize32(height - 1, *stride);
   if (!before || *before > UINT32_MAX - *rowBytes) return std::nullopt;
   return BmpRows{*stride, *before + *rowBytes, *whole};
+}
+
+// Sizes the array; false when the memory cannot hold it.
+bool TryResize(ByteArray& array, std::size_t size) {
+  try {
+    array.Resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 // Exchanges the first and third byte of `pixels` pixels of `bytes` bytes each.
@@ -132,8 +143,7 @@ bool TTexture::LoadBMP(const std::string& fileName) {
   const std::uint32_t size = sizeImage != 0 ? sizeImage : rows->whole;
   if (size < rows->needed || file.Remaining() < size) return false;
   ByteArray pixels;
-  pixels.Resize(size);
-  if (!file.ReadExact(pixels.data(), size)) return false;
+  if (!TryResize(pixels, size) || !file.ReadExact(pixels.data(), size)) return false;
   // Each row's pixels are exchanged; the filler after them is stepped over.
   // An empty picture has nothing to exchange, however many rows it claims.
   if (rows->needed != 0)
@@ -164,14 +174,14 @@ bool TTexture::LoadWAL(const std::string& fileName, const std::string& paletteNa
   if (!rgbSize) return false;
   const std::uint32_t pixels = *rgbSize / 3;
   if (image.Remaining() < pixels || palette.Remaining() < 768) throw EInOutError("Read beyond end of file");
-  std::vector<std::uint8_t> indices(pixels);
-  Image.Data.Resize(*rgbSize);
+  ByteArray indices;
+  if (!TryResize(indices, pixels) || !TryResize(Image.Data, *rgbSize)) return false;
   image.ReadOrRaise(indices.data(), pixels);
   std::uint8_t colours[768];
   palette.ReadOrRaise(colours, sizeof colours);
   std::uint8_t* out = Image.Data.data();
   for (std::uint32_t p = 0; p < pixels; ++p, out += 3) {
-    const std::uint8_t* colour = colours + 3 * indices[p];
+    const std::uint8_t* colour = colours + 3 * indices.data()[p];
     out[0] = colour[0];
     out[1] = colour[1];
     out[2] = colour[2];
@@ -180,20 +190,38 @@ bool TTexture::LoadWAL(const std::string& fileName, const std::string& paletteNa
   return true;
 }
 
-bool TTexture::LoadJPG(const std::string& fileName) {
-  std::optional<JpegReader> jpeg;
-  {
+namespace {
+
+// The file's bytes, or nothing when it cannot be read or held in memory.
+std::optional<JpegReader> ReadJpeg(const std::string& fileName) {
+  try {
     platform::InputFile file(fileName);
-    std::vector<std::uint8_t> bytes(file.Opened() ? file.Remaining() : 0);
-    if (file.Opened() && file.ReadExact(bytes.data(), bytes.size())) jpeg.emplace(std::move(bytes));
+    if (!file.Opened()) return std::nullopt;
+    std::vector<std::uint8_t> bytes(file.Remaining());
+    if (!file.ReadExact(bytes.data(), bytes.size())) return std::nullopt;
+    return std::optional<JpegReader>(std::in_place, std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
   }
-  if (!jpeg || !jpeg->ReadHeader(kMaxJpegPixels)) {
-    const std::string text = "Couldn't load JPG - \"" + fileName + "\"";
-    MessageBoxA(nullptr, text.c_str(), "BMP Unit", MB_OK);
-    return false;
-  }
+}
+
+bool JpegFailed(const std::string& fileName) {
+  const std::string text = "Couldn't load JPG - \"" + fileName + "\"";
+  MessageBoxA(nullptr, text.c_str(), "BMP Unit", MB_OK);
+  return false;
+}
+
+}  // namespace
+
+bool TTexture::LoadJPG(const std::string& fileName) {
+  std::optional<JpegReader> jpeg = ReadJpeg(fileName);
+  if (!jpeg || !jpeg->ReadHeader(kMaxJpegPixels)) return JpegFailed(fileName);
   ByteArray pixels;
-  jpeg->DecodeTo(pixels);
+  try {
+    jpeg->DecodeTo(pixels);
+  } catch (const std::bad_alloc&) {
+    return JpegFailed(fileName);
+  }
   Image.Width = jpeg->Width();
   Image.Height = jpeg->Height();
   Image.Data = std::move(pixels);

@@ -25,6 +25,18 @@ struct JpegReader::State {
 
   int LastError() const { return errors.manager.msg_code; }
 
+  // A Huffman-coded picture spends at least one bit on every 8 x 8 block of
+  // every component (the code of its DC difference), so a file of fewer bits
+  // cannot hold the picture its header claims. An arithmetic coder can spend
+  // far less than a bit on a block: no such bound holds there.
+  bool DataCanHoldPicture() const {
+    if (info.arith_code) return true;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+      blocks += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    return 8 * static_cast<std::uint64_t>(bytes.size()) >= blocks;
+  }
+
   // Prepares the output colours once the header is known.
   void ChooseOutput() {
     info.out_color_space =
@@ -53,7 +65,7 @@ bool JpegReader::ReadHeader(std::uint64_t maxPixels) {
   jpeg_mem_src(&s.info, s.bytes.data(), static_cast<unsigned long>(s.bytes.size()));
   jpeg_read_header(&s.info, TRUE);
   s.headerRead = true;
-  return static_cast<std::uint64_t>(s.info.image_width) * s.info.image_height <= maxPixels;
+  return static_cast<std::uint64_t>(s.info.image_width) * s.info.image_height <= maxPixels && s.DataCanHoldPicture();
 }
 
 void JpegReader::DecodeTo(ByteArray& rgba) {

@@ -14,8 +14,10 @@ class JpegReader {
   JpegReader(const JpegReader&) = delete;
   JpegReader& operator=(const JpegReader&) = delete;
 
-  // Parses the header; false when it cannot, or when the picture has more
-  // than `maxPixels` pixels. An empty file has nothing to parse and passes.
+  // Parses the header; false when it cannot, when the picture has more than
+  // `maxPixels` pixels, or when the file is too short to hold the picture
+  // its header claims (a Huffman-coded picture spends at least a bit on
+  // every block). An empty file has nothing to parse and passes.
   bool ReadHeader(std::uint64_t maxPixels);
   std::uint32_t Width() const;
   std::uint32_t Height() const;

@@ -12,14 +12,16 @@
 
 namespace testing_support {
 
-RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& arguments) {
-  int fds[2] = {-1, -1};
-  if (pipe(fds) != 0) return;
+RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& arguments,
+                               bool keepErrors) {
+  int fds[2] = {-1, -1}, errorFds[2] = {-1, -1};
+  if (pipe(fds) != 0 || (keepErrors && pipe(errorFds) != 0)) return;
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
+    if (keepErrors) dup2(errorFds[1], STDERR_FILENO);
+    for (int fd : {fds[0], fds[1], errorFds[0], errorFds[1]})
+      if (fd >= 0) close(fd);
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -28,6 +30,10 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
   }
   close(fds[1]);
   output_ = fds[0];
+  if (keepErrors) {
+    close(errorFds[1]);
+    errors_ = errorFds[0];
+  }
 }
 
 RunningProgram::~RunningProgram() {
@@ -36,6 +42,15 @@ RunningProgram::~RunningProgram() {
     WaitForExit(10000);
   }
   if (output_ >= 0) close(output_);
+  if (errors_ >= 0) close(errors_);
+}
+
+std::string RunningProgram::ErrorOutput() {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; errors_ >= 0 && (n = read(errors_, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
 }
 
 void RunningProgram::Kill(int signal) { kill(pid_, signal); }

@@ -13,8 +13,10 @@ namespace testing_support {
 
 class RunningProgram {
  public:
-  // Starts the program with the arguments; its standard output can be read line by line.
-  explicit RunningProgram(const std::string& path, const std::vector<std::string>& arguments = {});
+  // Starts the program with the arguments; its standard output can be read
+  // line by line, and its standard error kept for ErrorOutput when asked.
+  explicit RunningProgram(const std::string& path, const std::vector<std::string>& arguments = {},
+                          bool keepErrors = false);
   // Kills the program by its process id if it still runs.
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
@@ -26,10 +28,13 @@ class RunningProgram {
   // The next line of its output, without the newline; nothing at its end.
   std::optional<std::string> ReadLine();
   void Kill(int signal);
+  // What it wrote on standard error, once it has ended.
+  std::string ErrorOutput();
 
  private:
   pid_t pid_ = -1;
   int output_ = -1;
+  int errors_ = -1;
   std::string pending_;
   std::optional<int> status_;
 };
