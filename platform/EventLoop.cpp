@@ -44,8 +44,7 @@ void Dispatch(Display* display, XEvent& event) {
       if (focusedXid == event.xfocus.window) focusedXid = 0;
       break;
     case MapNotify:
-      // Without a window manager nobody else gives the new window the focus.
-      TakeInputFocus(display, event.xmap.window);
+      FocusWhenMapped(display, event.xmap.window);
       break;
     default:
       break;

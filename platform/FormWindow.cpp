@@ -67,6 +67,8 @@ void TForm::CreateWindowHandle() {
                                window_->visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
   platform::FormsByXid()[window_->xid] = this;
   platform::AcceptCloseCommand(display, window_->xid);
+  platform::SetWindowOwner(display, window_->xid);
+  platform::SetWindowType(display, window_->xid, platform::XAtoms().netWmWindowTypeNormal);
   XClassHint classHint{const_cast<char*>("texture-demo"), const_cast<char*>("TextureDemo")};
   XSetClassHint(display, window_->xid, &classHint);
   SetCaption(caption_);
@@ -83,7 +85,7 @@ void TForm::ApplySizeHints() {
   hints.y = top_;
   hints.width = clientWidth_;
   hints.height = clientHeight_;
-  if (borderStyle_ != bsSizeable) {
+  if (borderStyle_ != bsSizeable && !window_->fullScreen) {
     // A fixed size: the user can neither resize nor maximize the window.
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = hints.max_width = clientWidth_;
@@ -106,7 +108,8 @@ void TForm::ApplyBorder() {
   long decorations = 0;
   if (borderIcons_ & biMinimize) functions |= kFuncMinimize;
   if (borderStyle_ == bsSizeable && (borderIcons_ & biMaximize)) functions |= kFuncMaximize;
-  if (borderStyle_ == bsSizeable) functions |= kFuncResize;
+  // Full screen, the window manager sizes the window to the screen.
+  if (borderStyle_ == bsSizeable || window_->fullScreen) functions |= kFuncResize;
   if (borderStyle_ != bsNone) {
     decorations = kDecoBorder | kDecoTitle;
     if (borderIcons_ & biSystemMenu) decorations |= kDecoMenu;

@@ -79,6 +79,19 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
   // The window keeps its identity: only its hints change, so a device or
   // rendering context taken on it stays valid.
   borderStyle_ = style;
+  if (window_->fullScreen) {
+    // A border ends full screen: the window manager lets the window go, and
+    // it takes its own size, place and hints again.
+    window_->fullScreen = false;
+    windowState_ = wsNormal;
+    if (Display* display = XDisplay()) platform::RequestFullScreen(display, window_->xid, false);
+    ApplySizeHints();
+    ApplyBorder();
+    if (Display* display = XDisplay())
+      XMoveResizeWindow(display, window_->xid, left_, top_, static_cast<unsigned>(std::max(clientWidth_, 1)),
+                        static_cast<unsigned>(std::max(clientHeight_, 1)));
+    return;
+  }
   ApplySizeHints();
   ApplyBorder();
 }
@@ -95,6 +108,13 @@ void TForm::SetWindowState(TWindowState state) {
   const int screen = DefaultScreen(display);
   if (state == wsMinimized) {
     XIconifyWindow(display, window_->xid, screen);
+  } else if (state == wsMaximized && borderStyle_ == bsNone && platform::WindowManagerRunning(display)) {
+    // Without a border, maximized is full screen: the window manager's to
+    // give, with the fixed size lifted meanwhile.
+    window_->fullScreen = true;
+    ApplySizeHints();
+    ApplyBorder();
+    platform::RequestFullScreen(display, window_->xid, true);
   } else if (state == wsMaximized) {
     XMoveResizeWindow(display, window_->xid, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
                       static_cast<unsigned>(DisplayHeight(display, screen)));

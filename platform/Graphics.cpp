@@ -5,6 +5,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/GdiObjects.h"
+#include "platform/PresentedFrame.h"
 #include "platform/WindowCapture.h"
 
 namespace platform {
@@ -92,14 +93,19 @@ void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& s
     return;
   }
   const platform::Window& window = *source.form_->Handle();
+  // The frame GL presented last, kept whole; the screen where there is none.
+  const auto read = [&](std::uint32_t* out, int stride) {
+    return platform::ReadPresentedFrame(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, out,
+                                        stride) ||
+           platform::ReadWindowArea(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, out, stride);
+  };
   if (sourceWidth == width && sourceHeight == height) {
-    platform::ReadWindowArea(window, sourceRect.Left, sourceRect.Top, width, height, into, target->width);
+    read(into, target->width);
     return;
   }
-  std::vector<std::uint32_t> read(static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight));
-  if (platform::ReadWindowArea(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, read.data(),
-                               sourceWidth))
-    platform::Stretch(read.data(), sourceWidth, sourceWidth, sourceHeight, into, target->width, width, height);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight));
+  if (read(pixels.data(), sourceWidth))
+    platform::Stretch(pixels.data(), sourceWidth, sourceWidth, sourceHeight, into, target->width, width, height);
 }
 
 int GetObject(HGDIOBJ object, int size, void* buffer) {

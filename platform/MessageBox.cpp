@@ -1,6 +1,5 @@
 #include "platform/MessageBox.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -50,9 +49,7 @@ class Dialog {
     const XAtomTable& atoms = XAtoms();
     XChangeProperty(display_, xid_, atoms.messageText, atoms.utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    Atom dialogType = atoms.netWmWindowTypeDialog;
-    XChangeProperty(display_, xid_, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&dialogType), 1);
+    SetWindowType(display_, xid_, atoms.netWmWindowTypeDialog);
     AcceptCloseCommand(display_, xid_);
     XSizeHints hints{};
     hints.flags = USPosition | PMinSize | PMaxSize;
@@ -103,7 +100,7 @@ class Dialog {
     if (IsCloseCommand(event)) return true;
     switch (event.type) {
       case MapNotify:
-        TakeInputFocus(display_, xid_);
+        FocusWhenMapped(display_, xid_);
         return false;
       case Expose:
         if (event.xexpose.count == 0) Paint();

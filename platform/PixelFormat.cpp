@@ -5,6 +5,7 @@
 
 #include "platform/GdiObjects.h"
 #include "platform/PixelFormatTable.h"
+#include "platform/PresentedFrame.h"
 #include "platform/Window.h"
 #include "platform/XConnection.h"
 
@@ -162,6 +163,7 @@ BOOL SwapBuffers(HDC dc) {
   if (!context || !context->window || !context->window->xid) return 0;
   const PixelFormatEntry* entry = PixelFormatAt(context->window->pixelFormat);
   if (!entry || !entry->config) return 0;
+  platform::KeepFrameBeforeSwap(*context->window);
   glXSwapBuffers(platform::XDisplay(), context->window->xid);
   return 1;
 }

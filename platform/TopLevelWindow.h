@@ -17,5 +17,18 @@ void AcceptCloseCommand(Display* display, ::Window window);
 bool IsCloseCommand(const XEvent& event);
 // Gives a mapped window the input focus; a refusal is absorbed.
 void TakeInputFocus(Display* display, ::Window window);
+// Whether a window manager that follows the desktop's conventions runs
+// (_NET_SUPPORTING_WM_CHECK on the root window names a live window of its own).
+bool WindowManagerRunning(Display* display);
+// A newly mapped window: the window manager gives it the focus where one
+// runs; without one nobody else does, so the window takes it itself.
+void FocusWhenMapped(Display* display, ::Window window);
+// The type of window it is for the window manager (_NET_WM_WINDOW_TYPE).
+void SetWindowType(Display* display, ::Window window, Atom type);
+// Which process on which machine owns the window, so that a window manager
+// can offer to end it when it hangs (_NET_WM_PID, WM_CLIENT_MACHINE).
+void SetWindowOwner(Display* display, ::Window window);
+// Asks the window manager to show the window full screen or to end that.
+void RequestFullScreen(Display* display, ::Window window, bool on);
 
 }  // namespace platform

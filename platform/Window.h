@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/PresentedFrame.h"
 #include "platform/Types.h"
 
 class TForm;
@@ -16,7 +17,9 @@ struct Window {
   Colormap colormap = 0;
   int pixelFormat = 0;  // 0 until SetPixelFormat
   bool shown = false;
+  bool fullScreen = false;  // shown full screen by the window manager
   TForm* form = nullptr;
+  PresentedFrame presented;  // what GL last presented in it
 
   // Makes the X window anew with another visual, keeping everything else.
   void Recreate(Visual* newVisual, int newDepth);

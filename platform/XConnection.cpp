@@ -54,6 +54,11 @@ XAtomTable InternAtoms(Display* display) {
           .netWmName = intern("_NET_WM_NAME"),
           .netWmWindowType = intern("_NET_WM_WINDOW_TYPE"),
           .netWmWindowTypeDialog = intern("_NET_WM_WINDOW_TYPE_DIALOG"),
+          .netWmWindowTypeNormal = intern("_NET_WM_WINDOW_TYPE_NORMAL"),
+          .netWmPid = intern("_NET_WM_PID"),
+          .netWmState = intern("_NET_WM_STATE"),
+          .netWmStateFullscreen = intern("_NET_WM_STATE_FULLSCREEN"),
+          .netSupportingWmCheck = intern("_NET_SUPPORTING_WM_CHECK"),
           .motifWmHints = intern("_MOTIF_WM_HINTS"),
           .messageText = intern("_MESSAGE_TEXT")};
 }

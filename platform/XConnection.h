@@ -24,6 +24,11 @@ struct XAtomTable {
   Atom netWmName;
   Atom netWmWindowType;
   Atom netWmWindowTypeDialog;
+  Atom netWmWindowTypeNormal;
+  Atom netWmPid;
+  Atom netWmState;
+  Atom netWmStateFullscreen;
+  Atom netSupportingWmCheck;
   Atom motifWmHints;
   Atom messageText;  // a dialog's text, for assistive and test tools
 };

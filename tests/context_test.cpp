@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "tests/support/ExtraModes.h"
+#include "tests/support/Program.h"
 #include "tests/support/WindowImage.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST(DisplayModes, SwitchTakesEffectAndFullScreenIsUndoneByTheDestructor) {
 TEST(MessageBox, RealDialogIsDismissedWithEnter) {
   // Another process presses Enter once the dialog has appeared.
   std::thread presser([] {
-    std::system("xdotool search --sync --name '^Test caption$' >/dev/null && xdotool key Return");
+    testing_support::PressKeys(testing_support::WaitForWindow("Test caption"), "Return");
   });
   EXPECT_EQ(MessageBoxA(nullptr, "Some text", "Test caption", MB_OK), IDOK);
   presser.join();

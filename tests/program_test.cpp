@@ -141,14 +141,24 @@ TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
   const std::string info = CommandOutput("xwininfo -id " + id);
   EXPECT_NE(info.find("Width: 320\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Height: 240\n"), std::string::npos) << info;
-  EXPECT_NE(info.find("Absolute upper-left X:  192\n"), std::string::npos) << info;
-  EXPECT_NE(info.find("Absolute upper-left Y:  107\n"), std::string::npos) << info;
+  // At 192, 107; under a window manager its frame is there, the client a
+  // border and a title bar further in.
+  const char* desktop = std::getenv("TEXTURE_DEMO_TEST_DESKTOP");
+  const int inset = desktop && *desktop ? 40 : 0;
+  const auto at = [&](const std::string& field) {
+    const std::size_t found = info.find(field);
+    return found == std::string::npos ? -1 : std::atoi(info.c_str() + found + field.size());
+  };
+  EXPECT_GE(at("Absolute upper-left X:"), 192) << info;
+  EXPECT_LE(at("Absolute upper-left X:"), 192 + inset) << info;
+  EXPECT_GE(at("Absolute upper-left Y:"), 107) << info;
+  EXPECT_LE(at("Absolute upper-left Y:"), 107 + inset) << info;
 
-  CommandOutput("xdotool key F2 a shift+b");
+  testing_support::PressKeys(window, "F2 a shift+b");
   EXPECT_FALSE(program.WaitForExit(300));
   EXPECT_EQ(CommandOutput("xdotool getwindowname " + id), "TTexture demo");
 
-  CommandOutput("xdotool key Escape");
+  testing_support::PressKeys(window, "Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 

@@ -155,9 +155,7 @@ class ProgramRecordingTest : public ::testing::Test {
   ~ProgramRecordingTest() override { std::filesystem::remove(recording); }
 
   std::string Title() { return CommandOutput("xdotool getwindowname " + std::to_string(window)); }
-  void Key(const std::string& key) {
-    CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key " + key);
-  }
+  void Key(const std::string& key) { testing_support::PressKeys(window, key); }
 
   const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
   RunningProgram program{TEXTURE_DEMO};
@@ -221,7 +219,7 @@ TEST(ProgramLosingItsServer, EndsTheRecordingThenExitsWithOneLine) {
   RunningProgram program(TEXTURE_DEMO, {}, true);
   const unsigned long window = testing_support::WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
-  CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key F1");
+  testing_support::PressKeys(window, "F1");
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   server.reset();
   setenv("DISPLAY", shared.c_str(), 1);

@@ -106,7 +106,7 @@ TEST_F(ProgramCopy, OneColourImageColoursEveryVisibleFace) {
   int lit = 0;
   EXPECT_GT(ShareOf(Screenshot(window), 48, 128, 192, 6, lit), 0.97);
   EXPECT_GT(lit, 2000);
-  CommandOutput("xdotool key Escape");
+  testing_support::PressKeys(window, "Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 
@@ -116,14 +116,14 @@ TEST_F(ProgramCopy, MissingImageIsReportedAndTheCubeGoesOnUntextured) {
   ASSERT_NE(box, 0ul);
   const std::string text = CommandOutput("xprop -id " + std::to_string(box) + " _MESSAGE_TEXT");
   EXPECT_NE(text.find("Couldn't load JPG - \\\"" + directory + "/fan3.jpg\\\""), std::string::npos) << text;
-  CommandOutput("xdotool key Return");
+  testing_support::PressKeys(box, "Return");
   const unsigned long window = WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int lit = 0;
   EXPECT_GT(ShareOf(Screenshot(window), 255, 255, 255, 0, lit), 0.99);
   EXPECT_GT(lit, 2000);
-  CommandOutput("xdotool key Escape");
+  testing_support::PressKeys(window, "Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 

@@ -114,6 +114,10 @@ unsigned long WaitForWindow(const std::string& title) {
   return id.empty() ? 0 : std::stoul(id);
 }
 
+void PressKeys(unsigned long window, const std::string& keys) {
+  CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys);
+}
+
 void SendCloseCommand(unsigned long window) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;

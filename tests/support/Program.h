@@ -28,6 +28,7 @@ class RunningProgram {
   // The next line of its output, without the newline; nothing at its end.
   std::optional<std::string> ReadLine();
   void Kill(int signal);
+  pid_t Pid() const { return pid_; }
   // What it wrote on standard error, once it has ended.
   std::string ErrorOutput();
 
@@ -46,6 +47,11 @@ std::vector<std::uint8_t> CommandBytes(const std::string& command);
 
 // The id of the first window with exactly this title, waiting for it; 0 if none.
 unsigned long WaitForWindow(const std::string& title);
+
+// Gives the window the input focus, waiting until it has it, then presses the
+// keys (xdotool's names, separated by spaces): a key sent to a window that is
+// not yet viewable or focused would be lost.
+void PressKeys(unsigned long window, const std::string& keys);
 
 // Asks a window to close as its title bar's close button does (WM_DELETE_WINDOW).
 void SendCloseCommand(unsigned long window);

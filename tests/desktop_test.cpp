@@ -1,0 +1,168 @@
+// The program on the desktops people run it on: the same X server bare, under
+// openbox, and under openbox with xcompmgr (the binary runs once for each, as
+// $TEXTURE_DEMO_TEST_DESKTOP says), and a smoke run under weston's Xwayland.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "glcontext/GLClass.h"
+#include "platform/SysUtils.h"
+#include "tests/support/Desktop.h"
+#include "tests/support/Program.h"
+#include "tests/support/WindowImage.h"
+
+namespace {
+
+using testing_support::CommandBytes;
+using testing_support::CommandOutput;
+using testing_support::PressKeys;
+using testing_support::RunningProgram;
+using testing_support::WaitForWindow;
+
+bool UnderWindowManager() {
+  const char* desktop = std::getenv("TEXTURE_DEMO_TEST_DESKTOP");
+  return desktop && *desktop;
+}
+
+void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// Lit pixels of every frame of a 320 x 240 recording, as ffmpeg decodes it.
+std::vector<int> LitPixelsPerFrame(const std::string& path) {
+  const auto rgb = CommandBytes("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  const std::size_t frameBytes = 320 * 240 * 3;
+  std::vector<int> lit;
+  for (std::size_t start = 0; start + frameBytes <= rgb.size(); start += frameBytes) {
+    int count = 0;
+    for (std::size_t i = start; i < start + frameBytes; i += 3) count += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+    lit.push_back(count);
+  }
+  return lit;
+}
+
+// "Absolute upper-left X:  192" and the like from xwininfo, as numbers.
+int Field(const std::string& xwininfo, const std::string& field) {
+  const std::size_t at = xwininfo.find(field + ":");
+  return at == std::string::npos ? -1 : std::atoi(xwininfo.c_str() + at + field.size() + 1);
+}
+
+int WindowInfo(unsigned long window, const std::string& field) {
+  return Field(CommandOutput("xwininfo -id " + std::to_string(window)), field);
+}
+
+class DesktopRecordingTest : public ::testing::Test {
+ protected:
+  DesktopRecordingTest() { std::filesystem::remove(recording); }
+  ~DesktopRecordingTest() override { std::filesystem::remove(recording); }
+
+  const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
+};
+
+TEST_F(DesktopRecordingTest, EveryFrameHoldsTheWholeCubeWhateverCoversTheWindowOrCutsIt) {
+  RunningProgram program(TEXTURE_DEMO);
+  const unsigned long window = WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  const std::string id = std::to_string(window);
+  PressKeys(window, "F1");
+  // A window kept above the middle of the program's window covers the cube.
+  testing_support::BackgroundProcess cover({"xlogo", "-geometry", "160x160+272+147", "-name", "cover"});
+  ASSERT_NE(WaitForWindow("cover"), 0ul);
+  CommandOutput("wmctrl -r cover -b add,above 2>/dev/null");
+  Sleep(700);
+  // Then the program's window 200 px past the left edge of the screen.
+  CommandOutput("xdotool windowmove " + id + " -200 107");
+  Sleep(700);
+  PressKeys(window, "F1 Escape");
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+  const std::vector<int> lit = LitPixelsPerFrame(recording);
+  ASSERT_GT(lit.size(), 20u);
+  // An uncovered frame of the cube has about 10 000 lit pixels; a covered one none.
+  const int fewest = *std::min_element(lit.begin(), lit.end());
+  EXPECT_GT(fewest, 6000) << "of " << lit.size() << " frames";
+  std::printf("%zu frames, fewest lit pixels %d\n", lit.size(), fewest);
+}
+
+TEST(WindowManagerConventions, CloseMaximizeAndOwner) {
+  if (!UnderWindowManager()) GTEST_SKIP() << "needs a window manager";
+  RunningProgram program(TEXTURE_DEMO);
+  const unsigned long window = WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  const std::string id = std::to_string(window);
+  EXPECT_EQ(CommandOutput("xprop -id " + id + " _NET_WM_PID"), "_NET_WM_PID(CARDINAL) = " + std::to_string(program.Pid()));
+  EXPECT_NE(CommandOutput("xprop -id " + id + " WM_CLIENT_MACHINE").find("\"" + CommandOutput("hostname") + "\""),
+            std::string::npos);
+  EXPECT_NE(CommandOutput("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"),
+            std::string::npos);
+  CommandOutput("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+  Sleep(300);
+  EXPECT_EQ(WindowInfo(window, "Width"), 320);
+  EXPECT_EQ(WindowInfo(window, "Height"), 240);
+  CommandOutput("wmctrl -c 'TTexture demo'");
+  EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
+TEST(WindowManagerConventions, FullScreenOnAndOff) {
+  if (!UnderWindowManager()) GTEST_SKIP() << "needs a window manager";
+  TApplication application;
+  TForm form;
+  form.SetClientWidth(320);
+  form.SetClientHeight(240);
+  form.SetLeft(192);
+  form.SetTop(107);
+  form.SetBorderStyle(bsSingle);
+  form.SetCaption("Full screen test");
+  form.Show();
+  const unsigned long window = WaitForWindow("Full screen test");
+  ASSERT_NE(window, 0ul);
+  const auto settle = [&] { application.RunUntil(platform::MonotonicMilliseconds() + 500); };
+  // Full screen at the screen's own resolution: no display mode changes.
+  const std::string root = CommandOutput("xwininfo -root");
+  TOpenGL context(&form);
+  context.Width = Field(root, "Width");
+  context.Height = Field(root, "Height");
+  context.SetFullScreen(true);
+  settle();
+  EXPECT_EQ(WindowInfo(window, "Width"), Field(root, "Width"));
+  EXPECT_EQ(WindowInfo(window, "Height"), Field(root, "Height"));
+  EXPECT_EQ(WindowInfo(window, "Absolute upper-left X"), 0);
+  EXPECT_EQ(WindowInfo(window, "Absolute upper-left Y"), 0);
+  context.SetFullScreen(false);
+  settle();
+  // Back at its size and at its place (the form's Left and Top, which full
+  // screen set to 0), inside the window manager's frame.
+  EXPECT_EQ(WindowInfo(window, "Width"), 320);
+  EXPECT_EQ(WindowInfo(window, "Height"), 240);
+  EXPECT_LT(WindowInfo(window, "Absolute upper-left X"), 10);
+  EXPECT_LT(WindowInfo(window, "Absolute upper-left Y"), 40);
+  EXPECT_EQ(CommandOutput("xprop -id " + std::to_string(window) + " _NET_WM_STATE").find("FULLSCREEN"),
+            std::string::npos);
+}
+
+TEST(Xwayland, WindowAppearsAtItsSizeAndItsPictureChanges) {
+  if (UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
+  const testing_support::WestonXwayland weston;
+  ASSERT_FALSE(weston.DisplayName().empty()) << "weston did not start Xwayland";
+  const std::string shared = std::getenv("DISPLAY");
+  setenv("DISPLAY", weston.DisplayName().c_str(), 1);
+  {
+    RunningProgram program(TEXTURE_DEMO);
+    const unsigned long window = WaitForWindow("TTexture demo");
+    ASSERT_NE(window, 0ul);
+    EXPECT_EQ(WindowInfo(window, "Width"), 320);
+    EXPECT_EQ(WindowInfo(window, "Height"), 240);
+    const std::string id = std::to_string(window);
+    const auto shot = [&] { return CommandBytes("import -window " + id + " -depth 8 rgb:- 2>/dev/null"); };
+    const auto first = shot();
+    Sleep(300);
+    const auto second = shot();
+    EXPECT_EQ(first.size(), 320u * 240 * 3);
+    EXPECT_NE(first, second);
+    program.Kill(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(5000), 0);
+  }
+  setenv("DISPLAY", shared.c_str(), 1);
+}
+
+}  // namespace
