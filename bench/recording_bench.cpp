@@ -40,6 +40,13 @@ void GrabFrame(benchmark::State& state) {
 }
 BENCHMARK(GrabFrame)->Unit(benchmark::kMicrosecond);
 
+// Presenting a frame, which keeps its pixels for the grab.
+void PresentFrame(benchmark::State& state) {
+  ShownForm shown;
+  for (auto _ : state) MainForm->OpenGL->SwapBuffers();
+}
+BENCHMARK(PresentFrame)->Unit(benchmark::kMicrosecond);
+
 void FetchFrame(benchmark::State& state) {
   ShownForm shown;
   std::int32_t headerSize = 0;

@@ -19,8 +19,7 @@ namespace testing_support {
 namespace {
 
 // Asks the X server on $DISPLAY every 50 ms, for at most 10 s, until `done` says yes.
-template <class Check>
-bool WaitOnDisplay(Check done) {
+bool WaitOnDisplay(bool (*done)(Display*)) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   bool ready = false;
@@ -76,9 +75,9 @@ BackgroundProcess::~BackgroundProcess() {
   waitpid(pid_, nullptr, 0);
 }
 
-WindowManager::WindowManager() : process_({"openbox"}) { ready_ = WaitOnDisplay(HasWindowManager); }
-
-CompositingManager::CompositingManager() : process_({"xcompmgr"}) { ready_ = WaitOnDisplay(HasCompositingManager); }
+DesktopManager::DesktopManager(Role role)
+    : process_({role == kWindowManager ? "openbox" : "xcompmgr"}),
+      ready_(WaitOnDisplay(role == kWindowManager ? HasWindowManager : HasCompositingManager)) {}
 
 WestonXwayland::WestonXwayland() {
   char pattern[] = "/tmp/weston-test-XXXXXX";
@@ -109,16 +108,15 @@ WestonXwayland::~WestonXwayland() {
 }
 
 bool StartDesktopFromEnvironment() {
-  static std::unique_ptr<WindowManager> windowManager;
-  static std::unique_ptr<CompositingManager> compositor;
+  static std::unique_ptr<DesktopManager> windowManager, compositor;
   const char* desktop = std::getenv("TEXTURE_DEMO_TEST_DESKTOP");
   if (!desktop || !*desktop) return true;
   const std::string name = desktop;
   if (name != "openbox" && name != "openbox+xcompmgr") return false;
-  windowManager = std::make_unique<WindowManager>();
+  windowManager = std::make_unique<DesktopManager>(DesktopManager::kWindowManager);
   if (!windowManager->Ready()) return false;
   if (name == "openbox") return true;
-  compositor = std::make_unique<CompositingManager>();
+  compositor = std::make_unique<DesktopManager>(DesktopManager::kCompositingManager);
   return compositor->Ready();
 }
 

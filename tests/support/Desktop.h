@@ -26,21 +26,14 @@ class BackgroundProcess {
   pid_t pid_ = -1;
 };
 
-// openbox on $DISPLAY, ready once it has announced itself on the root window.
-class WindowManager {
+// A manager of the desktop on $DISPLAY, started and waited for until the
+// server shows it has taken up its role: openbox as window manager (it
+// announces itself on the root window), xcompmgr as compositing manager (it
+// owns the compositing manager's selection).
+class DesktopManager {
  public:
-  WindowManager();
-  bool Ready() const { return ready_; }
-
- private:
-  BackgroundProcess process_;
-  bool ready_ = false;
-};
-
-// xcompmgr on $DISPLAY, ready once it owns the compositing manager's selection.
-class CompositingManager {
- public:
-  CompositingManager();
+  enum Role { kWindowManager, kCompositingManager };
+  explicit DesktopManager(Role role);
   bool Ready() const { return ready_; }
 
  private:
