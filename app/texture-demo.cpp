@@ -1,10 +1,16 @@
 // Program entry: the binding units first, then the application and its form.
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "app/Main.h"
 #include "glbinding/Startup.h"
 
 int main() {
+  // Blocks of 128 KiB and more (a recording's frame buffers) are mapped and
+  // unmapped whole rather than taken from the heap, so that a long session's
+  // recordings do not leave the heap ever larger and fragmented.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   gl::InitializeBindingUnits();
   // Without a display there is no window to show and no way to close one.
   if (!platform::DisplayAvailable()) {

@@ -44,6 +44,21 @@ struct JpegReader::State {
   }
 };
 
+namespace {
+
+// Four inks to R, G, B, 255; Adobe's files store the inks inverted.
+void InksToRgba(const std::uint8_t* inks, std::size_t width, bool inverted, std::uint8_t* target) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint8_t* ink = &inks[4 * x];
+    const unsigned k = inverted ? ink[3] : 255u - ink[3];
+    for (int c = 0; c < 3; ++c)
+      target[4 * x + c] = static_cast<std::uint8_t>((inverted ? ink[c] : 255u - ink[c]) * k / 255u);
+    target[4 * x + 3] = 255;
+  }
+}
+
+}  // namespace
+
 JpegReader::JpegReader(std::vector<std::uint8_t> bytes) : state_(std::make_unique<State>()) {
   state_->bytes = std::move(bytes);
   state_->info.err = jpeg_std_error(&state_->errors.manager);
@@ -71,6 +86,7 @@ bool JpegReader::ReadHeader(std::uint64_t maxPixels) {
 void JpegReader::DecodeTo(ByteArray& rgba) {
   State& s = *state_;
   ByteArray decoded;
+  std::vector<JSAMPROW> rows;
   std::vector<std::uint8_t> cmykRow;
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
@@ -87,22 +103,21 @@ void JpegReader::DecodeTo(ByteArray& rgba) {
   jpeg_start_decompress(&s.info);
   const std::size_t width = s.info.output_width, height = s.info.output_height, stride = width * 4;
   decoded.Resize(stride * height);
-  const bool cmyk = s.info.out_color_space == JCS_CMYK;
-  if (cmyk) cmykRow.resize(stride);
   // Rows arrive top row first and go to the bottom-up buffer from its end.
-  while (s.info.output_scanline < height) {
-    std::uint8_t* target = decoded.data() + (height - 1 - s.info.output_scanline) * stride;
-    JSAMPROW row = cmyk ? cmykRow.data() : target;
-    jpeg_read_scanlines(&s.info, &row, 1);
-    if (!cmyk) continue;
-    // Adobe's files store the inks inverted.
-    const bool inverted = s.info.saw_Adobe_marker;
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint8_t* ink = &cmykRow[4 * x];
-      const unsigned k = inverted ? ink[3] : 255u - ink[3];
-      for (int c = 0; c < 3; ++c)
-        target[4 * x + c] = static_cast<std::uint8_t>((inverted ? ink[c] : 255u - ink[c]) * k / 255u);
-      target[4 * x + 3] = 255;
+  rows.resize(height);
+  for (std::size_t row = 0; row < height; ++row) rows[row] = decoded.data() + (height - 1 - row) * stride;
+  if (s.info.out_color_space != JCS_CMYK) {
+    // All rows asked for at once: libjpeg fills as many as each call can.
+    while (s.info.output_scanline < height)
+      jpeg_read_scanlines(&s.info, rows.data() + s.info.output_scanline,
+                          static_cast<JDIMENSION>(height - s.info.output_scanline));
+  } else {
+    cmykRow.resize(stride);
+    while (s.info.output_scanline < height) {
+      std::uint8_t* target = rows[s.info.output_scanline];
+      JSAMPROW ink = cmykRow.data();
+      jpeg_read_scanlines(&s.info, &ink, 1);
+      InksToRgba(cmykRow.data(), width, s.info.saw_Adobe_marker, target);
     }
   }
   jpeg_finish_decompress(&s.info);
