@@ -33,6 +33,7 @@ void Window::Destroy() {
   XFreeColormap(display, colormap);
   XFlush(display);
   xid = 0;
+  presented = {};
 }
 
 void Window::Recreate(Visual* newVisual, int newDepth) {

@@ -84,11 +84,15 @@ WestonXwayland::WestonXwayland() {
   if (!mkdtemp(pattern)) return;  // made with mode 0700
   runtimeDir_ = pattern;
   const std::string log = runtimeDir_ + "/weston.log";
+  // Weston's runtime directory is its own; the test's environment keeps its own.
+  const char* previous = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = previous ? previous : "";
   setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
   weston_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
       "weston", "--backend=headless-backend.so", "--xwayland", "--socket=wayland-test", "--idle-time=0",
       "--log=" + log});
-  unsetenv("XDG_RUNTIME_DIR");
+  if (previous) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
   // Weston says which X display its Xwayland listens on.
   const std::regex listening("listening on display (:[0-9]+)");
   for (int i = 0; i < 200 && display_.empty(); ++i) {
