@@ -102,31 +102,35 @@ void LibavformatAviThroughput(benchmark::State& state, Recording recording) {
 }
 #endif
 
-// One row per writer, medium and frame size; the 320 x 240 rows keep their
-// old names.
-#define WRITER_ROWS(writer)                                                                                          \
-  BENCHMARK_CAPTURE(writer, disk, Recording{"/tmp", 320, 240, 200})->Unit(benchmark::kMillisecond)->UseRealTime();   \
-  BENCHMARK_CAPTURE(writer, memory, Recording{"/dev/shm", 320, 240, 200})                                            \
-      ->Unit(benchmark::kMillisecond)                                                                                \
-      ->UseRealTime();                                                                                               \
-  BENCHMARK_CAPTURE(writer, disk_1920x1080, Recording{"/tmp", 1920, 1080, 32})                                       \
-      ->Unit(benchmark::kMillisecond)                                                                                \
-      ->UseRealTime();                                                                                               \
-  BENCHMARK_CAPTURE(writer, memory_1920x1080, Recording{"/dev/shm", 1920, 1080, 32})                                 \
-      ->Unit(benchmark::kMillisecond)                                                                                \
-      ->UseRealTime();                                                                                               \
-  BENCHMARK_CAPTURE(writer, disk_4096x2160, Recording{"/tmp", 4096, 2160, 8})                                        \
-      ->Unit(benchmark::kMillisecond)                                                                                \
-      ->UseRealTime();                                                                                               \
-  BENCHMARK_CAPTURE(writer, memory_4096x2160, Recording{"/dev/shm", 4096, 2160, 8})                                  \
-      ->Unit(benchmark::kMillisecond)                                                                                \
-      ->UseRealTime()
-
-WRITER_ROWS(AviWriterThroughput);
-#ifdef HAVE_LIBAVFORMAT
-WRITER_ROWS(LibavformatAviThroughput);
-#endif
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// One row per writer, medium and frame size; the 320 x 240 rows keep their
+// old names ("disk", "memory").
+int main(int argc, char** argv) {
+  struct Medium {
+    const char* name;
+    const char* directory;
+  };
+  struct Size {
+    const char* suffix;
+    int width, height, frames;
+  };
+  const Medium media[] = {{"disk", "/tmp"}, {"memory", "/dev/shm"}};
+  const Size sizes[] = {{"", 320, 240, 200}, {"_1920x1080", 1920, 1080, 32}, {"_4096x2160", 4096, 2160, 8}};
+  using Writer = void (*)(benchmark::State&, Recording);
+  std::vector<std::pair<const char*, Writer>> writers = {{"AviWriterThroughput", AviWriterThroughput}};
+#ifdef HAVE_LIBAVFORMAT
+  writers.emplace_back("LibavformatAviThroughput", LibavformatAviThroughput);
+#endif
+  for (const auto& [family, writer] : writers)
+    for (const Medium& medium : media)
+      for (const Size& size : sizes)
+        benchmark::RegisterBenchmark((std::string(family) + "/" + medium.name + size.suffix).c_str(), writer,
+                                     Recording{medium.directory, size.width, size.height, size.frames})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
