@@ -12,7 +12,6 @@
 #include "platform/SysUtils.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/Program.h"
-#include "tests/support/WindowImage.h"
 
 namespace {
 
@@ -20,12 +19,9 @@ using testing_support::CommandBytes;
 using testing_support::CommandOutput;
 using testing_support::PressKeys;
 using testing_support::RunningProgram;
+using testing_support::UnderWindowManager;
 using testing_support::WaitForWindow;
-
-bool UnderWindowManager() {
-  const char* desktop = std::getenv("TEXTURE_DEMO_TEST_DESKTOP");
-  return desktop && *desktop;
-}
+using testing_support::XwininfoField;
 
 void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -42,14 +38,8 @@ std::vector<int> LitPixelsPerFrame(const std::string& path) {
   return lit;
 }
 
-// "Absolute upper-left X:  192" and the like from xwininfo, as numbers.
-int Field(const std::string& xwininfo, const std::string& field) {
-  const std::size_t at = xwininfo.find(field + ":");
-  return at == std::string::npos ? -1 : std::atoi(xwininfo.c_str() + at + field.size() + 1);
-}
-
 int WindowInfo(unsigned long window, const std::string& field) {
-  return Field(CommandOutput("xwininfo -id " + std::to_string(window)), field);
+  return XwininfoField(CommandOutput("xwininfo -id " + std::to_string(window)), field);
 }
 
 class DesktopRecordingTest : public ::testing::Test {
@@ -120,12 +110,12 @@ TEST(WindowManagerConventions, FullScreenOnAndOff) {
   // Full screen at the screen's own resolution: no display mode changes.
   const std::string root = CommandOutput("xwininfo -root");
   TOpenGL context(&form);
-  context.Width = Field(root, "Width");
-  context.Height = Field(root, "Height");
+  context.Width = XwininfoField(root, "Width");
+  context.Height = XwininfoField(root, "Height");
   context.SetFullScreen(true);
   settle();
-  EXPECT_EQ(WindowInfo(window, "Width"), Field(root, "Width"));
-  EXPECT_EQ(WindowInfo(window, "Height"), Field(root, "Height"));
+  EXPECT_EQ(WindowInfo(window, "Width"), XwininfoField(root, "Width"));
+  EXPECT_EQ(WindowInfo(window, "Height"), XwininfoField(root, "Height"));
   EXPECT_EQ(WindowInfo(window, "Absolute upper-left X"), 0);
   EXPECT_EQ(WindowInfo(window, "Absolute upper-left Y"), 0);
   context.SetFullScreen(false);

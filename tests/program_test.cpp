@@ -10,6 +10,7 @@
 
 #include "app/Main.h"
 #include "platform/SysUtils.h"
+#include "tests/support/Desktop.h"
 #include "tests/support/Program.h"
 #include "tests/support/WindowImage.h"
 
@@ -143,16 +144,13 @@ TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
   EXPECT_NE(info.find("Height: 240\n"), std::string::npos) << info;
   // At 192, 107; under a window manager its frame is there, the client a
   // border and a title bar further in.
-  const char* desktop = std::getenv("TEXTURE_DEMO_TEST_DESKTOP");
-  const int inset = desktop && *desktop ? 40 : 0;
-  const auto at = [&](const std::string& field) {
-    const std::size_t found = info.find(field);
-    return found == std::string::npos ? -1 : std::atoi(info.c_str() + found + field.size());
-  };
-  EXPECT_GE(at("Absolute upper-left X:"), 192) << info;
-  EXPECT_LE(at("Absolute upper-left X:"), 192 + inset) << info;
-  EXPECT_GE(at("Absolute upper-left Y:"), 107) << info;
-  EXPECT_LE(at("Absolute upper-left Y:"), 107 + inset) << info;
+  const int inset = testing_support::UnderWindowManager() ? 40 : 0;
+  const int x = testing_support::XwininfoField(info, "Absolute upper-left X");
+  const int y = testing_support::XwininfoField(info, "Absolute upper-left Y");
+  EXPECT_GE(x, 192) << info;
+  EXPECT_LE(x, 192 + inset) << info;
+  EXPECT_GE(y, 107) << info;
+  EXPECT_LE(y, 107 + inset) << info;
 
   testing_support::PressKeys(window, "F2 a shift+b");
   EXPECT_FALSE(program.WaitForExit(300));

@@ -111,11 +111,15 @@ WestonXwayland::~WestonXwayland() {
   if (!runtimeDir_.empty()) std::filesystem::remove_all(runtimeDir_);
 }
 
+bool UnderWindowManager() {
+  const char* desktop = std::getenv("TEXTURE_DEMO_TEST_DESKTOP");
+  return desktop && *desktop;
+}
+
 bool StartDesktopFromEnvironment() {
   static std::unique_ptr<DesktopManager> windowManager, compositor;
-  const char* desktop = std::getenv("TEXTURE_DEMO_TEST_DESKTOP");
-  if (!desktop || !*desktop) return true;
-  const std::string name = desktop;
+  if (!UnderWindowManager()) return true;
+  const std::string name = std::getenv("TEXTURE_DEMO_TEST_DESKTOP");
   if (name != "openbox" && name != "openbox+xcompmgr") return false;
   windowManager = std::make_unique<DesktopManager>(DesktopManager::kWindowManager);
   if (!windowManager->Ready()) return false;

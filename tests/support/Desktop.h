@@ -58,6 +58,9 @@ class WestonXwayland {
   std::unique_ptr<BackgroundProcess> weston_;
 };
 
+// Whether $TEXTURE_DEMO_TEST_DESKTOP names a desktop with a window manager.
+bool UnderWindowManager();
+
 // Starts what $TEXTURE_DEMO_TEST_DESKTOP names on $DISPLAY: "openbox" or
 // "openbox+xcompmgr"; nothing when unset. Returns false when it did not come up.
 bool StartDesktopFromEnvironment();

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace testing_support {
@@ -106,6 +107,11 @@ std::vector<std::uint8_t> CommandBytes(const std::string& command) {
     output.insert(output.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
   pclose(pipe);
   return output;
+}
+
+int XwininfoField(const std::string& xwininfo, const std::string& field) {
+  const std::size_t at = xwininfo.find(field + ":");
+  return at == std::string::npos ? -1 : std::atoi(xwininfo.c_str() + at + field.size() + 1);
 }
 
 unsigned long WaitForWindow(const std::string& title) {

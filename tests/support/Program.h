@@ -45,6 +45,9 @@ std::string CommandOutput(const std::string& command);
 // Standard output of a shell command, byte for byte.
 std::vector<std::uint8_t> CommandBytes(const std::string& command);
 
+// A number of xwininfo's output ("Width", "Absolute upper-left X", ...); -1 when absent.
+int XwininfoField(const std::string& xwininfo, const std::string& field);
+
 // The id of the first window with exactly this title, waiting for it; 0 if none.
 unsigned long WaitForWindow(const std::string& title);
 
