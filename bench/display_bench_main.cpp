@@ -1,8 +1,12 @@
-// Entry of the benchmarks that need a display: a private Xvfb for the run and
-// the GL libraries bound as at start-up.
+// Entry of the benchmarks that need a display: a private Xvfb for the run,
+// the GL libraries bound as at start-up, and message boxes written to
+// standard error instead of waiting for a click nobody gives.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include "glbinding/Startup.h"
+#include "platform/MessageBox.h"
 #include "tests/support/XvfbServer.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +14,10 @@ int main(int argc, char** argv) {
   // own connection has been closed at exit.
   static testing_support::XvfbServer server;
   gl::InitializeBindingUnits();
+  platform::SetMessageBoxHandler([](HWND, const std::string& text, const std::string& caption, UINT) {
+    std::fprintf(stderr, "message box \"%s\": %s\n", caption.c_str(), text.c_str());
+    return IDOK;
+  });
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,9 +1,13 @@
 // Recording costs on a private Xvfb: one recorded frame of the program
 // (grab, fetch, write) and its parts, presenting a frame (which keeps it for
-// the grab), and the ticks a second while recording.
+// the grab), the ticks a second while recording, and the longest pause of
+// the frame loop at F1 over a large old file and at the stop of a long
+// recording.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/Main.h"
@@ -85,5 +89,79 @@ void TicksWhileRecording(benchmark::State& state) {
   state.counters["work_per_tick_ms"] = work / ticks / 1000.0;
 }
 BENCHMARK(TicksWhileRecording)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The presentation times of the form's frames, in microseconds.
+struct PresentedFrames {
+  explicit PresentedFrames(TMainForm& form) : draw(form.Timer->OnTimer) {
+    form.Timer->OnTimer = [this](TObject* sender) {
+      draw(sender);
+      times.push_back(platform::MonotonicMicroseconds());
+    };
+  }
+  // The longest time between two frames presented from `since` on.
+  double LongestGapSeconds(std::uint64_t since) const {
+    std::uint64_t longest = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+      if (times[i - 1] >= since) longest = std::max(longest, times[i] - times[i - 1]);
+    return static_cast<double>(longest) / 1e6;
+  }
+  TNotifyEvent draw;
+  std::vector<std::uint64_t> times;
+};
+
+// An old recording of `bytes` on the disk, written out and not in the page cache's dirty pages.
+void WriteOldFile(const std::string& path, std::uint64_t bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::vector<char> block(8 << 20, 0x5A);
+  for (std::uint64_t written = 0; written < bytes; written += block.size())
+    if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+  fsync(fd);
+  close(fd);
+}
+
+// Runs the frame loop, then `step`, then the loop again; the time of each
+// repetition is the longest gap between two presented frames around `step`.
+template <class Prepare, class Step>
+void LongestGapAround(benchmark::State& state, Prepare prepare, Step step) {
+  for (auto _ : state) {
+    ShownForm shown;
+    PresentedFrames frames(*MainForm);
+    prepare();
+    shown.application.RunUntil(platform::MonotonicMilliseconds() + 200);
+    const std::uint64_t since = platform::MonotonicMicroseconds() - 50000;
+    step();
+    shown.application.RunUntil(platform::MonotonicMilliseconds() + 300);
+    state.SetIterationTime(frames.LongestGapSeconds(since));
+    if (MainForm->Capturing) MainForm->DoKeyDown(VK_F1, 0);
+  }
+}
+
+constexpr std::uint64_t kLargeFile = 1300ull << 20;
+
+void LongestGapAtF1OverALargeOldFile(benchmark::State& state) {
+  LongestGapAround(state, [] { WriteOldFile(kPath, kLargeFile); }, [] { MainForm->DoKeyDown(VK_F1, 0); });
+}
+
+void LongestGapAtTheStopOfARecordingPastOneGibibyte(benchmark::State& state) {
+  LongestGapAround(
+      state,
+      [] {
+        MainForm->DoKeyDown(VK_F1, 0);
+        // Frames as fast as they can be written, to pass 1 GiB in seconds.
+        const std::uint64_t frameBytes = 320 * 240 * 3;
+        for (std::uint64_t written = 0; written < (1ull << 30) + kLargeFile / 8; written += frameBytes)
+          MainForm->Video->AddFrame(*MainForm->FrameBitmap);
+      },
+      [] { MainForm->DoKeyDown(VK_F1, 0); });
+}
+
+double Worst(const std::vector<double>& gaps) { return *std::max_element(gaps.begin(), gaps.end()); }
+
+BENCHMARK(LongestGapAtF1OverALargeOldFile)
+    ->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("worst", Worst)->ReportAggregatesOnly(true);
+BENCHMARK(LongestGapAtTheStopOfARecordingPastOneGibibyte)
+    ->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("worst", Worst)->ReportAggregatesOnly(true);
 
 }  // namespace

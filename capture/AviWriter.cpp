@@ -1,10 +1,6 @@
 #include "capture/AviWriter.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -12,6 +8,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "capture/RecordingFile.h"
 #include "capture/RiffBuilder.h"
 #include "platform/CheckedSize.h"
 #include "platform/SysUtils.h"
@@ -42,18 +39,7 @@ std::uint32_t Saturated32(std::uint64_t value) { return static_cast<std::uint32_
 std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
   // A file-size limit must fail a write, not end the program.
   signal(SIGXFSZ, SIG_IGN);
-  // On a disk, a recording replaces a regular file as a new file. Emptied in
-  // place, the old file would be written back whole when the new one closes
-  // (ext4 does so for a file truncated and written again), and the next
-  // recording would wait for that in its own truncation. In memory (tmpfs)
-  // nothing is written back and emptying in place is the cheaper. Where the
-  // file cannot be removed, it is emptied in place after all.
-  struct stat existing {};
-  struct statfs fileSystem {};
-  if (lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && statfs(path.c_str(), &fileSystem) == 0 &&
-      fileSystem.f_type != TMPFS_MAGIC)
-    unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = OpenRecordingFile(path);
   if (fd < 0) return nullptr;
   return std::unique_ptr<AviWriter>(new AviWriter(fd));
 }

@@ -15,7 +15,8 @@ namespace capture {
 
 class AviWriter {
  public:
-  // Creates or empties the file; null when it cannot be created.
+  // Opens the file as OpenRecordingFile does; null when it is refused or
+  // cannot be created.
   static std::unique_ptr<AviWriter> Create(const std::string& path);
   // Completes the file if Finish has not run.
   ~AviWriter();

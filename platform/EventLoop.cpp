@@ -43,6 +43,10 @@ void Dispatch(Display* display, XEvent& event) {
     case FocusOut:
       if (focusedXid == event.xfocus.window) focusedXid = 0;
       break;
+    case ConfigureNotify:
+      form->Handle()->width = event.xconfigure.width;
+      form->Handle()->height = event.xconfigure.height;
+      break;
     case MapNotify:
       FocusWhenMapped(display, event.xmap.window);
       break;

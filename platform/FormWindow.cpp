@@ -63,8 +63,10 @@ void TForm::CreateWindowHandle() {
   attributes.background_pixel = 0;
   attributes.border_pixel = 0;
   attributes.event_mask = KeyPressMask | StructureNotifyMask | ExposureMask | FocusChangeMask;
-  window_->xid = XCreateWindow(display, root, left_, top_, static_cast<unsigned>(std::max(clientWidth_, 1)),
-                               static_cast<unsigned>(std::max(clientHeight_, 1)), 0, window_->depth, InputOutput,
+  window_->width = std::max(clientWidth_, 1);
+  window_->height = std::max(clientHeight_, 1);
+  window_->xid = XCreateWindow(display, root, left_, top_, static_cast<unsigned>(window_->width),
+                               static_cast<unsigned>(window_->height), 0, window_->depth, InputOutput,
                                window_->visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
   platform::FormsByXid()[window_->xid] = this;
   platform::AcceptCloseCommand(display, window_->xid);

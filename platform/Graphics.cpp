@@ -92,7 +92,7 @@ void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& s
                       from->width, sourceWidth, sourceHeight, into, target->width, width, height);
     return;
   }
-  const platform::Window& window = *source.form_->Handle();
+  platform::Window& window = *source.form_->Handle();
   // The frame GL presented last, kept whole; the screen where there is none.
   const auto read = [&](std::uint32_t* out, int stride) {
     return platform::ReadPresentedFrame(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, out,

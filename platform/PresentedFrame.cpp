@@ -9,33 +9,51 @@
 
 namespace platform {
 
+FrameReadCalls& FrameReadGL() {
+  static FrameReadCalls calls{
+      [](unsigned name, int* value) { glGetIntegerv(name, value); },
+      [](unsigned mode) { glReadBuffer(mode); },
+      [](unsigned name, int value) { glPixelStorei(name, value); },
+      [](int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
+        glReadPixels(x, y, width, height, format, type, pixels);
+      }};
+  return calls;
+}
+
 void KeepFrameBeforeSwap(Window& window) {
   PresentedFrame& frame = window.presented;
-  const int width = window.form ? window.form->ClientWidth() : 0;
-  const int height = window.form ? window.form->ClientHeight() : 0;
-  if (glXGetCurrentDrawable() != window.xid || width <= 0 || height <= 0) {
+  // The client area is the window's top left corner; GL counts rows from the bottom.
+  const int width = window.form ? std::min(window.form->ClientWidth(), window.width) : 0;
+  const int height = window.form ? std::min(window.form->ClientHeight(), window.height) : 0;
+  const bool wanted = frame.copied;
+  frame.copied = false;
+  if (!wanted || width <= 0 || height <= 0 || glXGetCurrentDrawable() != window.xid) {
     frame = {};
     return;
   }
   frame.width = width;
   frame.height = height;
+  frame.windowWidth = window.width;
+  frame.windowHeight = window.height;
   frame.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  GLint readBuffer = GL_BACK, packAlignment = 4;
-  glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-  glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  const FrameReadCalls& gl = FrameReadGL();
+  int readBuffer = GL_BACK, packAlignment = 4;
+  gl.getIntegerv(GL_READ_BUFFER, &readBuffer);
+  gl.getIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+  gl.readBuffer(GL_BACK);
+  gl.pixelStorei(GL_PACK_ALIGNMENT, 4);
   // B, G, R, A bytes are 0xAARRGGBB words on this little-endian machine.
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels.data());
-  glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-  glReadBuffer(static_cast<GLenum>(readBuffer));
+  gl.readPixels(0, window.height - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels.data());
+  gl.pixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+  gl.readBuffer(static_cast<unsigned>(readBuffer));
 }
 
-bool ReadPresentedFrame(const Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
-  const PresentedFrame& frame = window.presented;
+bool ReadPresentedFrame(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  PresentedFrame& frame = window.presented;
+  frame.copied = true;
   if (!window.form || frame.width != window.form->ClientWidth() || frame.height != window.form->ClientHeight() ||
-      frame.pixels.empty() || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > frame.width ||
-      y + height > frame.height)
+      frame.windowWidth != window.width || frame.windowHeight != window.height || frame.pixels.empty() || x < 0 ||
+      y < 0 || width <= 0 || height <= 0 || x + width > frame.width || y + height > frame.height)
     return false;
   for (int row = 0; row < height; ++row) {
     const std::uint32_t* from =

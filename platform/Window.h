@@ -14,6 +14,7 @@ struct Window {
   ::Window xid = 0;
   Visual* visual = nullptr;
   int depth = 0;
+  int width = 0, height = 0;  // as the X server last said
   Colormap colormap = 0;
   int pixelFormat = 0;  // 0 until SetPixelFormat
   bool shown = false;

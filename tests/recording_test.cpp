@@ -6,9 +6,15 @@
 #include <filesystem>
 #include <thread>
 
+#include <X11/Xlib.h>
+
 #include "app/Main.h"
 #include "platform/MessageBox.h"
+#include "platform/PresentedFrame.h"
 #include "platform/SysUtils.h"
+#include "platform/Window.h"
+#include "platform/XConnection.h"
+#include "tests/support/Desktop.h"
 #include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
 #include "tests/support/XvfbServer.h"
@@ -68,6 +74,44 @@ int LitPixels(const std::vector<std::uint8_t>& rgb) {
   return lit;
 }
 
+// Pixels of a recorded frame (R, G, B bytes) that differ from the top left
+// corner of what the window showed.
+int DifferentPixels(const testing_support::WindowImage& shown, const std::vector<std::uint8_t>& frame) {
+  int different = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const std::uint32_t pixel = shown.At(x, y);
+      const std::uint8_t* rgb = &frame[(static_cast<std::size_t>(y) * 320 + x) * 3];
+      different += rgb[0] != (pixel >> 16 & 0xFF) || rgb[1] != (pixel >> 8 & 0xFF) || rgb[2] != (pixel & 0xFF);
+    }
+  return different;
+}
+
+// Counts the GL calls that keep a presented frame, and passes them on.
+class CountedFrameReads {
+ public:
+  CountedFrameReads() {
+    real = platform::FrameReadGL();
+    calls = reads = 0;
+    platform::FrameReadGL() = {
+        [](unsigned name, int* value) { ++calls, real.getIntegerv(name, value); },
+        [](unsigned mode) { ++calls, real.readBuffer(mode); },
+        [](unsigned name, int value) { ++calls, real.pixelStorei(name, value); },
+        [](int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
+          ++calls, ++reads;
+          real.readPixels(x, y, width, height, format, type, pixels);
+        }};
+  }
+  ~CountedFrameReads() { platform::FrameReadGL() = real; }
+  CountedFrameReads(const CountedFrameReads&) = delete;
+  CountedFrameReads& operator=(const CountedFrameReads&) = delete;
+
+  static inline int calls = 0, reads = 0;
+
+ private:
+  static inline platform::FrameReadCalls real{};
+};
+
 std::uint32_t fixedTick = 0;
 std::uint32_t FixedTick() { return fixedTick; }
 
@@ -91,6 +135,17 @@ class FormRecordingTest : public ::testing::Test {
     std::filesystem::remove(path);
   }
   void Run(int milliseconds) { application.RunUntil(platform::MonotonicMilliseconds() + static_cast<std::uint64_t>(milliseconds)); }
+  // Runs the form's loop until `done`, failing after ten seconds.
+  template <class Done>
+  void RunUntil(Done done) {
+    const std::uint64_t limit = platform::MonotonicMilliseconds() + 10000;
+    while (!done() && platform::MonotonicMilliseconds() < limit) Run(1);
+    ASSERT_TRUE(done()) << "the form's loop waited ten seconds in vain";
+  }
+  void RunTicks(int count) {
+    ticks = 0;
+    RunUntil([&] { return ticks >= count; });
+  }
   void PressF1() { MainForm->DoKeyDown(VK_F1, 0); }
 
   const std::string path = testing::TempDir() + "recording_test_" + std::to_string(getpid()) + ".avi";
@@ -115,20 +170,43 @@ TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
   EXPECT_EQ(FrameCount(path), recordedTicks + 1);
   const auto first = Frame(path, 0);
   ASSERT_EQ(first.size(), 320u * 240 * 3);
-  int different = 0;
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x) {
-      const std::uint32_t pixel = shown.At(x, y);
-      const std::uint8_t* rgb = &first[(static_cast<std::size_t>(y) * 320 + x) * 3];
-      different += rgb[0] != (pixel >> 16 & 0xFF) || rgb[1] != (pixel >> 8 & 0xFF) || rgb[2] != (pixel & 0xFF);
-    }
-  EXPECT_EQ(different, 0);
+  EXPECT_EQ(DifferentPixels(shown, first), 0);
   EXPECT_GT(LitPixels(first), 2000);
 
   // A second recording replaces the first.
   PressF1();
   PressF1();
   EXPECT_EQ(FrameCount(path), 1);
+}
+
+TEST_F(FormRecordingTest, BackBufferIsReadOnlyWhileRecording) {
+  CountedFrameReads gl;
+  RunTicks(5);
+  EXPECT_EQ(gl.calls, 0);  // not a read, not a state query
+  PressF1();
+  RunTicks(5);
+  const int recordedTicks = ticks;
+  EXPECT_EQ(gl.reads, recordedTicks);
+  PressF1();
+  RunTicks(5);
+  // The first frame after the stop is still kept: a frame was grabbed since the swap before it.
+  EXPECT_EQ(gl.reads, recordedTicks + 1);
+  // Each read: the read buffer and pack alignment asked, set and put back.
+  EXPECT_EQ(gl.calls, 7 * gl.reads);
+}
+
+TEST_F(FormRecordingTest, FramesOfAWindowLargerThanItsClientAreaAreItsTopLeftCorner) {
+  if (testing_support::UnderWindowManager()) GTEST_SKIP() << "a window manager keeps the window at its fixed size";
+  platform::Window& window = *MainForm->Handle();
+  XResizeWindow(platform::XDisplay(), window.xid, 400, 300);
+  RunUntil([&] { return window.width == 400 && window.height == 300; });
+  RunTicks(2);
+  const testing_support::WindowImage shown = testing_support::ReadWindow(&window);
+  PressF1();
+  RunTicks(2);
+  PressF1();
+  // Frame 0 comes from the screen, frame 2 from the back buffer.
+  for (int n : {0, 2}) EXPECT_EQ(DifferentPixels(shown, Frame(path, n)), 0) << "frame " << n;
 }
 
 TEST_F(FormRecordingTest, FailedStartIsReportedAndTheProgramGoesOn) {
