@@ -1,13 +1,18 @@
 // The AVI writer against libavformat's AVI muxer, writing the same raw
 // 24-bit frames to a file on disk (/tmp) or in memory (/dev/shm): 200 frames
-// of 320 x 240, 32 of 1920 x 1080, 8 of 4096 x 2160. Each benchmark writes
+// of 320 x 240, 32 of 1920 x 1080, 8 of 4096 x 2160. The floor writes the
+// same frame chunks with one writev each into a new file and nothing else:
+// no headers, no index. Each benchmark writes
 // one file untimed first, so neither side meets a cold page cache or a fresh
 // path. Run it with repetitions and random interleaving (bench/run does), so
 // that both sides see the same machine.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +71,22 @@ void AviWriterThroughput(benchmark::State& state, Recording recording) {
   Throughput(state, recording, "ours", WriteWithOurs);
 }
 
+void WriteTheFloor(const Recording& recording, const std::string& path, const std::vector<std::uint8_t>& frame) {
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const std::uint32_t bytes = recording.FrameBytes();
+  char header[8] = {'0', '0', 'd', 'b'};
+  std::memcpy(header + 4, &bytes, 4);
+  iovec parts[2] = {{header, sizeof header}, {const_cast<std::uint8_t*>(frame.data()), bytes}};
+  for (int i = 0; i < recording.frames; ++i)
+    if (writev(fd, parts, 2) != static_cast<ssize_t>(sizeof header + bytes)) break;
+  close(fd);
+}
+
+void NewFileWritevFloor(benchmark::State& state, Recording recording) {
+  Throughput(state, recording, "floor", WriteTheFloor);
+}
+
 #ifdef HAVE_LIBAVFORMAT
 void WriteWithLibavformat(const Recording& recording, const std::string& path, const std::vector<std::uint8_t>& frame) {
   AVFormatContext* context = nullptr;
@@ -118,7 +139,8 @@ int main(int argc, char** argv) {
   const Medium media[] = {{"disk", "/tmp"}, {"memory", "/dev/shm"}};
   const Size sizes[] = {{"", 320, 240, 200}, {"_1920x1080", 1920, 1080, 32}, {"_4096x2160", 4096, 2160, 8}};
   using Writer = void (*)(benchmark::State&, Recording);
-  std::vector<std::pair<const char*, Writer>> writers = {{"AviWriterThroughput", AviWriterThroughput}};
+  std::vector<std::pair<const char*, Writer>> writers = {{"AviWriterThroughput", AviWriterThroughput},
+                                                         {"NewFileWritevFloor", NewFileWritevFloor}};
 #ifdef HAVE_LIBAVFORMAT
   writers.emplace_back("LibavformatAviThroughput", LibavformatAviThroughput);
 #endif

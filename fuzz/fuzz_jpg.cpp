@@ -1,10 +1,16 @@
-// JPEG loader on arbitrary files; its message box is silenced. Headers that
-// claim more pixels than their data can hold are refused before decoding, so
-// every input, however large its claim, goes through the loader.
+// JPEG loader on arbitrary files; its message box is silenced. Every header
+// goes through the loader's own checks; a picture above four megapixels that
+// passes them is not decoded in full, so that the fuzzer keeps its pace
+// (one such decode takes seconds under the sanitizers).
 #include "fuzz/FuzzFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "texture/GLTexture.h"
+#include "texture/JpegReader.h"
+
+namespace {
+constexpr std::uint64_t kLargestDecoded = 4ull << 20;  // pixels
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
@@ -12,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)quiet;
+  JpegReader header(std::vector<std::uint8_t>(data, data + size));
+  if (header.ReadHeader(TTexture::kMaxJpegPixels) &&
+      std::uint64_t{header.Width()} * header.Height() > kLargestDecoded)
+    return 0;
   TTexture texture;
   try {
     texture.LoadJPG(FuzzFile("image.jpg", data, size));

@@ -62,6 +62,7 @@ constexpr GLenum GL_UNPACK_ALIGNMENT = 0x0CF5;
 // Textures
 constexpr GLenum GL_TEXTURE_ENV = 0x2300;
 constexpr GLenum GL_TEXTURE_ENV_MODE = 0x2200;
+constexpr GLenum GL_MAX_TEXTURE_SIZE = 0x0D33;
 constexpr GLenum GL_MODULATE = 0x2100;
 constexpr GLenum GL_TEXTURE_MAG_FILTER = 0x2800;
 constexpr GLenum GL_TEXTURE_MIN_FILTER = 0x2801;

@@ -9,6 +9,9 @@
 #include <iterator>
 
 #include "app/Main.h"
+#include "glbinding/GL.h"
+#include "glcontext/GLClass.h"
+#include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Program.h"
@@ -64,6 +67,50 @@ TEST(CubeTexture, Fan3IsUprightOnTheFrontFace) {
   flipped /= 3.0 * samples;
   EXPECT_LT(upright, 12.0);
   EXPECT_GT(flipped, 3 * upright + 20);
+}
+
+TEST(JpegTexture, PictureLargerThanTheLargestTextureIsRefusedBeforeItIsDecoded) {
+  TForm form;
+  const std::unique_ptr<TOpenGL> context = std::make_unique<TOpenGL>(&form);
+  context->CreateContext();
+  GLint largest = 0;
+  gl::glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  ASSERT_GT(largest, 0);
+  const auto side = static_cast<std::uint16_t>(largest);
+  std::vector<std::string> boxes;
+  platform::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool mipmaps, loads;
+  };
+  const Bytes grey(static_cast<std::size_t>(side + 1) * 8 * 3, 0x80);
+  const Case cases[] = {
+      // What a fuzzer found: arithmetic-coded, a hundred bytes, claiming 64248 x 3582 pixels.
+      {"arithmetic claim", WithFrameSize(JpegFile(8, 8, Bytes(192, 0x80), {.arithmetic = true}), 64248, 3582), false,
+       false},
+      {"one column too wide", JpegFile(side + 1, 8, grey, {.arithmetic = true}), false, false},
+      {"as wide as it takes", JpegFile(side, 8, grey, {.arithmetic = true}), false, true},
+      {"too wide, mipmapped", JpegFile(side + 1, 8, grey), true, true},
+  };
+  const std::string path = testing::TempDir() + "large_" + std::to_string(getpid()) + ".jpg";
+  for (const Case& c : cases) {
+    WriteFile(path, c.file);
+    boxes.clear();
+    ByteArray::ResetLargestAllocation();
+    TTexture texture;
+    texture.Mipmaps = c.mipmaps;
+    EXPECT_EQ(texture.LoadJPG(path), c.loads) << c.what;
+    EXPECT_EQ(boxes.size(), c.loads ? 0u : 1u) << c.what;
+    if (!c.loads) {
+      EXPECT_EQ(ByteArray::LargestAllocation(), 0u) << c.what;
+    }
+  }
+  platform::SetMessageBoxHandler(nullptr);
+  std::filesystem::remove(path);
 }
 
 // The executable alone in a folder of its own, with the files given.

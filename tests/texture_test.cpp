@@ -24,17 +24,6 @@ void GenerateNames(GLsizei n, GLuint* names) {
   for (GLsizei i = 0; i < n; ++i) names[i] = ++nextName;
 }
 
-// The JPEG with its frame header's height and width replaced.
-Bytes WithFrameSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
-  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
-      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
-      break;
-    }
-  return jpeg;
-}
-
 Bytes DataOf(const TTexture& texture) {
   return Bytes(texture.Image.Data.data(), texture.Image.Data.data() + texture.Image.Data.size());
 }

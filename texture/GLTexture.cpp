@@ -10,6 +10,7 @@
 #include "glbinding/GLu.h"
 #include "platform/CheckedSize.h"
 #include "platform/FileInput.h"
+#include "platform/GLContext.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "texture/JpegReader.h"
@@ -213,9 +214,36 @@ bool JpegFailed(const std::string& fileName) {
 
 }  // namespace
 
+namespace {
+
+// The largest texture side the current GL context takes, asked once of each
+// context; 0 without a current context.
+GLint LargestTextureOfTheCurrentContext() {
+  static HGLRC askedOf = nullptr;
+  static GLint largest = 0;
+  const HGLRC current = wglGetCurrentContext();
+  if (!current) return 0;
+  if (current != askedOf) {
+    largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    askedOf = current;
+  }
+  return largest;
+}
+
+}  // namespace
+
+bool TTexture::FitsTheContext(std::uint32_t width, std::uint32_t height) const {
+  if (Mipmaps) return true;  // GLU scales the picture down to what the context takes
+  const auto largest = static_cast<std::uint32_t>(std::max(LargestTextureOfTheCurrentContext(), 0));
+  return largest == 0 || (width <= largest && height <= largest);
+}
+
 bool TTexture::LoadJPG(const std::string& fileName) {
   std::optional<JpegReader> jpeg = ReadJpeg(fileName);
-  if (!jpeg || !jpeg->ReadHeader(kMaxJpegPixels)) return JpegFailed(fileName);
+  // A picture the texture cannot take is refused before it costs its pixels.
+  if (!jpeg || !jpeg->ReadHeader(kMaxJpegPixels) || !FitsTheContext(jpeg->Width(), jpeg->Height()))
+    return JpegFailed(fileName);
   ByteArray pixels;
   try {
     jpeg->DecodeTo(pixels);

@@ -42,8 +42,9 @@ class TTexture : public TObject {
   // sizes claim (before anything is allocated).
   bool LoadWAL(const std::string& fileName, const std::string& paletteName);
   // Shows the "BMP Unit" message box and returns False when the file cannot
-  // be read or its header is not a picture libjpeg can decode within
-  // kMaxJpegPixels; raises Exception("JPEG error #N") when libjpeg fails
+  // be read, its header is not a picture libjpeg can decode within
+  // kMaxJpegPixels, or (without mipmaps) a side exceeds the largest texture
+  // of the current GL context; raises Exception("JPEG error #N") when libjpeg fails
   // while decoding.
   bool LoadJPG(const std::string& fileName);
   // Picks the loader by the file's extension; false for any other.
@@ -56,6 +57,9 @@ class TTexture : public TObject {
   static constexpr std::uint64_t kMaxJpegPixels = 16384ull * 16384ull;
 
  private:
+  // Whether the upload can take a picture of this size: without mipmaps,
+  // neither side may exceed the current GL context's largest texture.
+  bool FitsTheContext(std::uint32_t width, std::uint32_t height) const;
   void Upload(unsigned internalFormat, unsigned pixelFormat, bool rowsPadded);
 };
 

@@ -92,6 +92,7 @@ Bytes JpegFile(int width, int height, const Bytes& pixels, const JpegOptions& op
   if (options.fullChroma)
     for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   if (options.progressive) jpeg_simple_progression(&info);
+  info.arith_code = options.arithmetic;
   jpeg_start_compress(&info, TRUE);
   const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(info.input_components);
   while (info.next_scanline < info.image_height) {
@@ -103,6 +104,18 @@ Bytes JpegFile(int width, int height, const Bytes& pixels, const JpegOptions& op
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return file;
+}
+
+Bytes WithFrameSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+  // Any start-of-frame marker: 0xC0 to 0xCF but for the table markers C4, C8 and CC.
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] & 0xF0) == 0xC0 && jpeg[i + 1] != 0xC4 && jpeg[i + 1] != 0xC8 &&
+        jpeg[i + 1] != 0xCC) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  return jpeg;
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {

@@ -40,9 +40,12 @@ struct JpegOptions {
   bool progressive = false;
   bool grayscale = false;
   bool cmyk = false;  // pixels then hold four inks (Adobe's inverted form)
+  bool arithmetic = false;  // arithmetic coding instead of Huffman's
 };
 // A JPEG of the pixels (R, G, B; or one grey; or four inks), top row first.
 Bytes JpegFile(int width, int height, const Bytes& pixels, const JpegOptions& options = {});
+// The JPEG with its frame header's width and height replaced.
+Bytes WithFrameSize(Bytes jpeg, std::uint16_t width, std::uint16_t height);
 
 void WriteFile(const std::string& path, const Bytes& bytes);
 
