@@ -13,16 +13,17 @@
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
 #include "tests/support/ExtraModes.h"
+#include "tests/support/FormLoop.h"
 #include "tests/support/Program.h"
 #include "tests/support/WindowImage.h"
 
 namespace {
 
-// Runs the form's loop until its window is mapped and drawn.
+// Runs the form's loop until its window is viewable.
 void ShowAndWait(TForm& form) {
   form.Show();
   TApplication application;
-  application.RunUntil(platform::MonotonicMilliseconds() + 300);
+  ASSERT_TRUE(testing_support::RunLoopUntil(application, [&] { return testing_support::Viewable(form.Handle()); }));
 }
 
 TEST(RenderingContext, ClearsPresentsAndReleasesOnARealWindow) {

@@ -6,16 +6,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "glcontext/GLClass.h"
 #include "platform/SysUtils.h"
+#include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
+#include "tests/support/FormLoop.h"
 #include "tests/support/Program.h"
 
 namespace {
 
-using testing_support::CommandBytes;
 using testing_support::CommandOutput;
 using testing_support::PressKeys;
 using testing_support::RunningProgram;
@@ -23,18 +23,14 @@ using testing_support::UnderWindowManager;
 using testing_support::WaitForWindow;
 using testing_support::XwininfoField;
 
-void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 // Lit pixels of every frame of a 320 x 240 recording, as ffmpeg decodes it.
 std::vector<int> LitPixelsPerFrame(const std::string& path) {
-  const auto rgb = CommandBytes("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  const auto rgb = testing_support::FfmpegFrames(path);
   const std::size_t frameBytes = 320 * 240 * 3;
   std::vector<int> lit;
-  for (std::size_t start = 0; start + frameBytes <= rgb.size(); start += frameBytes) {
-    int count = 0;
-    for (std::size_t i = start; i < start + frameBytes; i += 3) count += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
-    lit.push_back(count);
-  }
+  for (std::size_t start = 0; start + frameBytes <= rgb.size(); start += frameBytes)
+    lit.push_back(testing_support::LitPixels({rgb.begin() + static_cast<std::ptrdiff_t>(start),
+                                              rgb.begin() + static_cast<std::ptrdiff_t>(start + frameBytes)}));
   return lit;
 }
 
@@ -60,10 +56,10 @@ TEST_F(DesktopRecordingTest, EveryFrameHoldsTheWholeCubeWhateverCoversTheWindowO
   testing_support::BackgroundProcess cover({"xlogo", "-geometry", "160x160+272+147", "-name", "cover"});
   ASSERT_NE(WaitForWindow("cover"), 0ul);
   CommandOutput("wmctrl -r cover -b add,above 2>/dev/null");
-  Sleep(700);
+  EXPECT_TRUE(testing_support::WaitForMoreFrames(recording, 30)) << "covered";
   // Then the program's window 200 px past the left edge of the screen.
   CommandOutput("xdotool windowmove " + id + " -200 107");
-  Sleep(700);
+  EXPECT_TRUE(testing_support::WaitForMoreFrames(recording, 30)) << "cut by the screen's edge";
   PressKeys(window, "F1 Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
   const std::vector<int> lit = LitPixelsPerFrame(recording);
@@ -86,7 +82,11 @@ TEST(WindowManagerConventions, CloseMaximizeAndOwner) {
   EXPECT_NE(CommandOutput("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"),
             std::string::npos);
   CommandOutput("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
-  Sleep(300);
+  // The manager takes requests in order: once it has answered the next one,
+  // it has dealt with the maximize request.
+  CommandOutput("wmctrl -i -r " + id + " -b add,above");
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] { return CommandOutput("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos; }));
   EXPECT_EQ(WindowInfo(window, "Width"), 320);
   EXPECT_EQ(WindowInfo(window, "Height"), 240);
   CommandOutput("wmctrl -c 'TTexture demo'");
@@ -106,20 +106,23 @@ TEST(WindowManagerConventions, FullScreenOnAndOff) {
   form.Show();
   const unsigned long window = WaitForWindow("Full screen test");
   ASSERT_NE(window, 0ul);
-  const auto settle = [&] { application.RunUntil(platform::MonotonicMilliseconds() + 500); };
+  // Runs the form's loop until the window manager has given the window that width.
+  const auto settle = [&](int width) {
+    EXPECT_TRUE(testing_support::RunLoopUntil(application, [&] { return WindowInfo(window, "Width") == width; }));
+  };
   // Full screen at the screen's own resolution: no display mode changes.
   const std::string root = CommandOutput("xwininfo -root");
   TOpenGL context(&form);
   context.Width = XwininfoField(root, "Width");
   context.Height = XwininfoField(root, "Height");
   context.SetFullScreen(true);
-  settle();
+  settle(XwininfoField(root, "Width"));
   EXPECT_EQ(WindowInfo(window, "Width"), XwininfoField(root, "Width"));
   EXPECT_EQ(WindowInfo(window, "Height"), XwininfoField(root, "Height"));
   EXPECT_EQ(WindowInfo(window, "Absolute upper-left X"), 0);
   EXPECT_EQ(WindowInfo(window, "Absolute upper-left Y"), 0);
   context.SetFullScreen(false);
-  settle();
+  settle(320);
   // Back at its size and at its place (the form's Left and Top, which full
   // screen set to 0), inside the window manager's frame.
   EXPECT_EQ(WindowInfo(window, "Width"), 320);
@@ -142,13 +145,10 @@ TEST(Xwayland, WindowAppearsAtItsSizeAndItsPictureChanges) {
     ASSERT_NE(window, 0ul);
     EXPECT_EQ(WindowInfo(window, "Width"), 320);
     EXPECT_EQ(WindowInfo(window, "Height"), 240);
-    const std::string id = std::to_string(window);
-    const auto shot = [&] { return CommandBytes("import -window " + id + " -depth 8 rgb:- 2>/dev/null"); };
-    const auto first = shot();
-    Sleep(300);
-    const auto second = shot();
+    const auto first = testing_support::Screenshot(window);
     EXPECT_EQ(first.size(), 320u * 240 * 3);
-    EXPECT_NE(first, second);
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return testing_support::Screenshot(window) != first; }))
+        << "the picture never changed";
     program.Kill(SIGTERM);
     EXPECT_EQ(program.WaitForExit(5000), 0);
   }

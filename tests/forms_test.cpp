@@ -2,6 +2,8 @@
 // and the message-based timer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
@@ -36,7 +38,8 @@ TEST_F(GuardTest, HandlerExceptionIsShownAndTheProgramGoesOn) {
   EXPECT_EQ(keys, 2);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Could not add frame");
-  EXPECT_EQ(boxes[0].caption, "unit_tests");
+  // Captioned with the program's file name.
+  EXPECT_EQ(boxes[0].caption, std::filesystem::path(platform::ExePath()).filename());
 }
 
 TEST_F(GuardTest, TimerTicksThroughTheLoopAndSurvivesAThrowingHandler) {

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
+#include "tests/support/FixedTick.h"
 #include "tests/support/GLRecorder.h"
 
 namespace {
@@ -13,9 +14,6 @@ using testing_support::Call;
 using testing_support::CallLog;
 using testing_support::GLRecording;
 using testing_support::ptr;
-
-std::uint32_t tick = 0;
-std::uint32_t FixedTick() { return tick; }
 
 const std::vector<std::string> kCubeCalls = {
     Call("glBegin", GL_QUADS),
@@ -43,17 +41,12 @@ const std::vector<std::string> kCubeCalls = {
 // The main form created as at start-up, with the tick count under the test's control.
 class MainFormTest : public ::testing::Test {
  protected:
-  MainFormTest() {
-    platform::SetTickSource(&FixedTick);
-    tick = 5000;
-  }
-  ~MainFormTest() override { platform::SetTickSource(nullptr); }
-
   TMainForm* Create() {
     application.CreateForm(MainForm);
     return MainForm;
   }
 
+  testing_support::FixedTick tick{5000};
   GLRecording recording;
   TApplication application;
 };
@@ -120,7 +113,7 @@ TEST_F(MainFormTest, FrameTurnsTheCubeByElapsedMilliseconds) {
   TMainForm* form = Create();
   for (const Case& c : cases) {
     form->StartTick = c.start;
-    tick = c.now;
+    tick.Set(c.now);
     CallLog().clear();
     form->TimerTimer(form->Timer);
     std::vector<std::string> expected = {Call("glClear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT),
@@ -144,6 +137,8 @@ TEST_F(MainFormTest, EscapeClosesWhateverTheModifiersAndOtherKeysDoNothing) {
   for (WORD key : {WORD{VK_F1 + 1}, WORD{'A'}, WORD{VK_RETURN}}) {
     form->DoKeyDown(key, 0);
     EXPECT_FALSE(application.Terminated()) << key;
+    EXPECT_FALSE(form->Capturing) << key;
+    EXPECT_EQ(form->Caption(), "TTexture demo") << key;
   }
   form->DoKeyDown(VK_ESCAPE, ssShift | ssCtrl);
   EXPECT_TRUE(application.Terminated());

@@ -11,6 +11,8 @@
 #include "app/Main.h"
 #include "platform/SysUtils.h"
 #include "tests/support/Desktop.h"
+#include "tests/support/FixedTick.h"
+#include "tests/support/FormLoop.h"
 #include "tests/support/Program.h"
 #include "tests/support/WindowImage.h"
 
@@ -96,20 +98,16 @@ std::vector<Point> Silhouette(std::uint32_t elapsed) {
   return Hull(corners);
 }
 
-std::uint32_t fixedTick = 0;
-std::uint32_t FixedTick() { return fixedTick; }
-
 TEST(CubePicture, MatchesTheSilhouetteOfItsMatrices) {
-  platform::SetTickSource(&FixedTick);
   for (std::uint32_t elapsed : {0u, 4321u, 2000000u}) {
-    fixedTick = 777;
+    testing_support::FixedTick tick{777};
     testing_support::WindowImage image;
     {
       TApplication application;
       application.CreateForm(MainForm);
       MainForm->Show();
-      fixedTick = 777 + elapsed;
-      application.RunUntil(platform::MonotonicMilliseconds() + 400);
+      tick.Set(777 + elapsed);
+      ASSERT_TRUE(testing_support::RunUntilPresented(application, 2));
       image = testing_support::ReadWindow(MainForm->Handle());
     }
     ASSERT_EQ(image.width, 320);
@@ -127,7 +125,6 @@ TEST(CubePicture, MatchesTheSilhouetteOfItsMatrices) {
     EXPECT_EQ(wrong, 0) << "elapsed " << elapsed;
     EXPECT_GT(lit, 2000) << "elapsed " << elapsed;
   }
-  platform::SetTickSource(nullptr);
 }
 
 using testing_support::CommandOutput;
@@ -152,11 +149,14 @@ TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
   EXPECT_GE(y, 107) << info;
   EXPECT_LE(y, 107 + inset) << info;
 
-  testing_support::PressKeys(window, "F2 a shift+b");
-  EXPECT_FALSE(program.WaitForExit(300));
-  EXPECT_EQ(CommandOutput("xdotool getwindowname " + id), "TTexture demo");
+  // Other keys change nothing: once the F1 pressed after them has shown, the
+  // program still runs.
+  testing_support::PressKeys(window, "F2 a shift+b F1");
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] { return CommandOutput("xdotool getwindowname " + id) == "Capture in progress..."; }));
+  EXPECT_TRUE(program.Running());
 
-  testing_support::PressKeys(window, "Escape");
+  testing_support::PressKeys(window, "F1 Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <thread>
-
 #include <X11/Xlib.h>
+
+#include <filesystem>
 
 #include "app/Main.h"
 #include "platform/MessageBox.h"
@@ -14,7 +13,10 @@
 #include "platform/SysUtils.h"
 #include "platform/Window.h"
 #include "platform/XConnection.h"
+#include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
+#include "tests/support/FixedTick.h"
+#include "tests/support/FormLoop.h"
 #include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
 #include "tests/support/XvfbServer.h"
@@ -22,8 +24,10 @@
 
 namespace {
 
-using testing_support::CommandBytes;
 using testing_support::CommandOutput;
+using testing_support::FfmpegFrame;
+using testing_support::LitPixels;
+using testing_support::WaitForMoreFrames;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
 using testing_support::RunningProgram;
@@ -32,12 +36,6 @@ int FrameCount(const std::string& path) {
   const std::string count = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                           "stream=nb_read_frames -of csv=p=0 " + path + " 2>/dev/null");
   return count.empty() ? -1 : std::stoi(count);
-}
-
-// Frame n of a recording in R, G, B bytes, top row first.
-std::vector<std::uint8_t> Frame(const std::string& path, int n) {
-  return CommandBytes("ffmpeg -v error -i " + path + " -vf 'select=eq(n\\," + std::to_string(n) +
-                      ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
 }
 
 // Every frame chunk of the recording is declared in its headers and listed
@@ -66,12 +64,6 @@ void ExpectCompleteRecording(const std::string& path) {
   EXPECT_EQ(FrameCount(path), static_cast<int>(chunks));
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
   EXPECT_GT(chunks, 5u);
-}
-
-int LitPixels(const std::vector<std::uint8_t>& rgb) {
-  int lit = 0;
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
-  return lit;
 }
 
 // Pixels of a recorded frame (R, G, B bytes) that differ from the top left
@@ -112,14 +104,9 @@ class CountedFrameReads {
   static inline platform::FrameReadCalls real{};
 };
 
-std::uint32_t fixedTick = 0;
-std::uint32_t FixedTick() { return fixedTick; }
-
 class FormRecordingTest : public ::testing::Test {
  protected:
   FormRecordingTest() {
-    platform::SetTickSource(&FixedTick);
-    fixedTick = 1000;
     application.CreateForm(MainForm);
     MainForm->Video->FileName = path;
     MainForm->Show();
@@ -130,17 +117,10 @@ class FormRecordingTest : public ::testing::Test {
       draw(sender);
     };
   }
-  ~FormRecordingTest() override {
-    platform::SetTickSource(nullptr);
-    std::filesystem::remove(path);
-  }
-  void Run(int milliseconds) { application.RunUntil(platform::MonotonicMilliseconds() + static_cast<std::uint64_t>(milliseconds)); }
-  // Runs the form's loop until `done`, failing after ten seconds.
+  ~FormRecordingTest() override { std::filesystem::remove(path); }
   template <class Done>
   void RunUntil(Done done) {
-    const std::uint64_t limit = platform::MonotonicMilliseconds() + 10000;
-    while (!done() && platform::MonotonicMilliseconds() < limit) Run(1);
-    ASSERT_TRUE(done()) << "the form's loop waited ten seconds in vain";
+    ASSERT_TRUE(testing_support::RunLoopUntil(application, done)) << "the form's loop waited ten seconds in vain";
   }
   void RunTicks(int count) {
     ticks = 0;
@@ -149,26 +129,26 @@ class FormRecordingTest : public ::testing::Test {
   void PressF1() { MainForm->DoKeyDown(VK_F1, 0); }
 
   const std::string path = testing::TempDir() + "recording_test_" + std::to_string(getpid()) + ".avi";
+  testing_support::FixedTick tick{1000};
   TApplication application;
   TNotifyEvent draw;
   int ticks = 0;
 };
 
 TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
-  fixedTick = 1000 + 1234;
-  Run(200);
+  tick.Set(1000 + 1234);
+  RunTicks(2);
   EXPECT_EQ(MainForm->Caption(), "TTexture demo");
   const testing_support::WindowImage shown = testing_support::ReadWindow(MainForm->Handle());
   PressF1();
   EXPECT_EQ(MainForm->Caption(), "Capture in progress...");
-  ticks = 0;
-  Run(300);
+  RunTicks(5);
   const int recordedTicks = ticks;
   PressF1();
   EXPECT_EQ(MainForm->Caption(), "Not capturing....");
   EXPECT_GT(recordedTicks, 0);
   EXPECT_EQ(FrameCount(path), recordedTicks + 1);
-  const auto first = Frame(path, 0);
+  const auto first = FfmpegFrame(path, 0);
   ASSERT_EQ(first.size(), 320u * 240 * 3);
   EXPECT_EQ(DifferentPixels(shown, first), 0);
   EXPECT_GT(LitPixels(first), 2000);
@@ -206,7 +186,7 @@ TEST_F(FormRecordingTest, FramesOfAWindowLargerThanItsClientAreaAreItsTopLeftCor
   RunTicks(2);
   PressF1();
   // Frame 0 comes from the screen, frame 2 from the back buffer.
-  for (int n : {0, 2}) EXPECT_EQ(DifferentPixels(shown, Frame(path, n)), 0) << "frame " << n;
+  for (int n : {0, 2}) EXPECT_EQ(DifferentPixels(shown, FfmpegFrame(path, n)), 0) << "frame " << n;
 }
 
 TEST_F(FormRecordingTest, FailedStartIsReportedAndTheProgramGoesOn) {
@@ -218,9 +198,7 @@ TEST_F(FormRecordingTest, FailedStartIsReportedAndTheProgramGoesOn) {
   MainForm->Video->FileName = "/nonexistent/test.avi";
   PressF1();
   EXPECT_EQ(MainForm->Caption(), "Capture in progress...");
-  ticks = 0;
-  Run(200);
-  EXPECT_GT(ticks, 1);  // the frame loop goes on
+  RunTicks(3);  // the frame loop goes on
   PressF1();
   EXPECT_EQ(MainForm->Caption(), "Not capturing....");
   platform::SetMessageBoxHandler(nullptr);
@@ -233,6 +211,11 @@ class ProgramRecordingTest : public ::testing::Test {
   ~ProgramRecordingTest() override { std::filesystem::remove(recording); }
 
   std::string Title() { return CommandOutput("xdotool getwindowname " + std::to_string(window)); }
+  // Waits for the title; the program sets it when it has handled a key.
+  std::string TitleOnceItIs(const std::string& title) {
+    testing_support::WaitUntil([&] { return Title() == title; });
+    return Title();
+  }
   void Key(const std::string& key) { testing_support::PressKeys(window, key); }
 
   const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
@@ -243,28 +226,27 @@ class ProgramRecordingTest : public ::testing::Test {
 TEST_F(ProgramRecordingTest, F1TwiceRecordsTheSpinningCubeBesideTheExecutable) {
   ASSERT_NE(window, 0ul);
   Key("F1");
-  EXPECT_EQ(Title(), "Capture in progress...");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(TitleOnceItIs("Capture in progress..."), "Capture in progress...");
+  EXPECT_TRUE(WaitForMoreFrames(recording, 20));
   Key("F1");
-  EXPECT_EQ(Title(), "Not capturing....");
+  EXPECT_EQ(TitleOnceItIs("Not capturing...."), "Not capturing....");
   Key("Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
   const int frames = FrameCount(recording);
-  EXPECT_GT(frames, 10);
+  EXPECT_GT(frames, 20);
   std::vector<std::uint8_t> previous;
   for (int n : {0, frames / 2, frames - 1}) {
-    const auto frame = Frame(recording, n);
+    const auto frame = FfmpegFrame(recording, n);
     EXPECT_GT(LitPixels(frame), 2000) << "frame " << n;
     EXPECT_NE(frame, previous) << "frame " << n;
     previous = frame;
   }
-  std::printf("recorded %d frames in 1.5 s\n", frames);
 }
 
 TEST_F(ProgramRecordingTest, EscapeWhileRecordingLeavesACompleteFile) {
   ASSERT_NE(window, 0ul);
   Key("F1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(WaitForMoreFrames(recording, 10));
   Key("Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
   const std::string declared = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames "
@@ -280,7 +262,7 @@ class SignalWhileRecordingTest : public ProgramRecordingTest, public ::testing::
 TEST_P(SignalWhileRecordingTest, ClosesAsEscapeDoesAndLeavesACompleteFile) {
   ASSERT_NE(window, 0ul);
   Key("F1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_TRUE(WaitForMoreFrames(recording, 10));
   program.Kill(GetParam());
   EXPECT_EQ(program.WaitForExit(5000), 0);
   ExpectCompleteRecording(recording);
@@ -298,7 +280,7 @@ TEST(ProgramLosingItsServer, EndsTheRecordingThenExitsWithOneLine) {
   const unsigned long window = testing_support::WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
   testing_support::PressKeys(window, "F1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_TRUE(WaitForMoreFrames(recording, 10));
   server.reset();
   setenv("DISPLAY", shared.c_str(), 1);
   EXPECT_EQ(program.WaitForExit(10000), 1);
@@ -312,18 +294,16 @@ TEST_F(ProgramRecordingTest, WindowOffTheScreenOrUnmappedKeepsRecording) {
   const std::string id = std::to_string(window);
   Key("F1");
   CommandOutput("xdotool windowmove " + id + " -200 -150");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(WaitForMoreFrames(recording, 10)) << "off the screen";
   CommandOutput("xdotool windowunmap --sync " + id);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(WaitForMoreFrames(recording, 10)) << "unmapped";
   EXPECT_TRUE(program.Running());
   CommandOutput("xdotool windowmap --sync " + id + " windowmove " + id + " 192 107");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Title(), "Capture in progress...");
   Key("F1");
   Key("Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
-  // Ticks, and frames, went on all the while (about 90 a second when the machine is idle).
-  EXPECT_GT(FrameCount(recording), 10);
+  EXPECT_GT(FrameCount(recording), 20);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "glcontext/GLClass.h"
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
+#include "tests/support/DecodedFrames.h"
+#include "tests/support/FixedTick.h"
+#include "tests/support/FormLoop.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/WindowImage.h"
@@ -22,21 +25,16 @@ namespace {
 
 using namespace testing_support;
 
-std::uint32_t fixedTick = 0;
-std::uint32_t FixedTick() { return fixedTick; }
-
 TEST(CubeTexture, Fan3IsUprightOnTheFrontFace) {
-  platform::SetTickSource(&FixedTick);
-  fixedTick = 5000;
   WindowImage shown;
   {
+    FixedTick tick{5000};
     TApplication application;
     application.CreateForm(MainForm);  // elapsed time stays 0: the +Z face looks at the eye
     MainForm->Show();
-    application.RunUntil(platform::MonotonicMilliseconds() + 300);
+    ASSERT_TRUE(RunUntilPresented(application, 2));
     shown = ReadWindow(MainForm->Handle());
   }
-  platform::SetTickSource(nullptr);
   ASSERT_EQ(shown.width, 320);
 
   std::ifstream in(platform::ExeDirectory() + "fan3.jpg", std::ios::binary);
@@ -122,11 +120,6 @@ class ProgramCopy : public ::testing::Test {
   }
   ~ProgramCopy() override { std::filesystem::remove_all(directory); }
 
-  // What the window shows, as R, G, B bytes.
-  static Bytes Screenshot(unsigned long window) {
-    return CommandBytes("import -window " + std::to_string(window) + " -depth 8 rgb:- 2>/dev/null");
-  }
-
   const std::string directory = testing::TempDir() + "program_copy_" + std::to_string(getpid());
 };
 
@@ -149,10 +142,11 @@ TEST_F(ProgramCopy, OneColourImageColoursEveryVisibleFace) {
   RunningProgram program(directory + "/texture-demo");
   const unsigned long window = WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the cube turns to show several faces
+  // Once the cube is drawn, whichever faces it shows.
+  Bytes shot;
+  EXPECT_TRUE(WaitUntil([&] { return LitPixels(shot = Screenshot(window)) > 2000; }));
   int lit = 0;
-  EXPECT_GT(ShareOf(Screenshot(window), 48, 128, 192, 6, lit), 0.97);
-  EXPECT_GT(lit, 2000);
+  EXPECT_GT(ShareOf(shot, 48, 128, 192, 6, lit), 0.97);
   testing_support::PressKeys(window, "Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
 }
@@ -166,10 +160,10 @@ TEST_F(ProgramCopy, MissingImageIsReportedAndTheCubeGoesOnUntextured) {
   testing_support::PressKeys(box, "Return");
   const unsigned long window = WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Bytes shot;
+  EXPECT_TRUE(WaitUntil([&] { return LitPixels(shot = Screenshot(window)) > 2000; }));
   int lit = 0;
-  EXPECT_GT(ShareOf(Screenshot(window), 255, 255, 255, 0, lit), 0.99);
-  EXPECT_GT(lit, 2000);
+  EXPECT_GT(ShareOf(shot, 255, 255, 255, 0, lit), 0.99);
   testing_support::PressKeys(window, "Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
 }

@@ -74,16 +74,14 @@ std::optional<std::string> RunningProgram::ReadLine() {
 bool RunningProgram::Running() { return pid_ > 0 && !WaitForExit(0); }
 
 std::optional<int> RunningProgram::WaitForExit(int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!status_) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitUntil(
+      [&] {
+        int status = 0;
+        if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
+          status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_.has_value();
+      },
+      timeoutMs);
   return status_;
 }
 
@@ -136,6 +134,23 @@ void SendCloseCommand(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
   XCloseDisplay(display);
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::vector<std::uint8_t> Screenshot(unsigned long window) {
+  return CommandBytes("import -window " + std::to_string(window) + " -depth 8 rgb:- 2>/dev/null");
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace testing_support

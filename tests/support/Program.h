@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,5 +59,12 @@ void PressKeys(unsigned long window, const std::string& keys);
 
 // Asks a window to close as its title bar's close button does (WM_DELETE_WINDOW).
 void SendCloseCommand(unsigned long window);
+
+// What the window shows, as R, G, B bytes, top row first.
+std::vector<std::uint8_t> Screenshot(unsigned long window);
+
+// Asks `done` again and again until it holds; false when it still does not
+// after `limitMs`. For conditions that only other processes change.
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000);
 
 }  // namespace testing_support

@@ -24,4 +24,11 @@ WindowImage ReadWindow(HWND window) {
   return result;
 }
 
+bool Viewable(HWND window) {
+  Display* display = platform::XDisplay();
+  XWindowAttributes attributes;
+  return display && window->xid && XGetWindowAttributes(display, window->xid, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
 }  // namespace testing_support

@@ -15,5 +15,7 @@ struct WindowImage {
 };
 
 WindowImage ReadWindow(HWND window);
+// Whether the window is mapped and all its ancestors are.
+bool Viewable(HWND window);
 
 }  // namespace testing_support

@@ -1,0 +1,51 @@
+#include "tests/support/DecodedFrames.h"
+
+#include <filesystem>
+
+#include "tests/support/Program.h"
+
+namespace testing_support {
+
+std::vector<std::uint8_t> FfmpegFrame(const std::string& path, int n) {
+  return CommandBytes("ffmpeg -v error -i " + path + " -vf 'select=eq(n\\," + std::to_string(n) +
+                      ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+}
+
+std::vector<std::uint8_t> GStreamerFrame(const std::string& path, int n, int width, int height) {
+  const std::vector<std::uint8_t> all = CommandBytes("gst-launch-1.0 -q filesrc location=" + path +
+                                                     " ! avidemux ! videoconvert ! video/x-raw,format=RGB"
+                                                     " ! fdsink fd=1 2>/dev/null");
+  // GStreamer pads each row to four bytes.
+  const std::size_t row = static_cast<std::size_t>(width) * 3, stride = (row + 3) / 4 * 4;
+  const std::size_t frame = stride * static_cast<std::size_t>(height), first = frame * static_cast<std::size_t>(n);
+  if (all.size() < first + frame) return {};
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < height; ++y) {
+    const auto from = all.begin() + static_cast<std::ptrdiff_t>(first + stride * static_cast<std::size_t>(y));
+    rgb.insert(rgb.end(), from, from + static_cast<std::ptrdiff_t>(row));
+  }
+  return rgb;
+}
+
+std::vector<std::uint8_t> FfmpegFrames(const std::string& path) {
+  return CommandBytes("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+}
+
+bool WaitForMoreFrames(const std::string& path, int more) {
+  constexpr std::uintmax_t kFrameChunk = 8 + 320 * 240 * 3;
+  const auto size = [&] {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : bytes;
+  };
+  const std::uintmax_t until = size() + kFrameChunk * static_cast<std::uintmax_t>(more);
+  return WaitUntil([&] { return size() >= until; });
+}
+
+int LitPixels(const std::vector<std::uint8_t>& rgb) {
+  int lit = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+  return lit;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,24 @@
+// Frames of a recording as readers nobody here wrote decode them, in R, G, B
+// bytes, top row first, rows without filler; empty when the reader fails.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+std::vector<std::uint8_t> FfmpegFrame(const std::string& path, int n);
+// GStreamer's avidemux goes by the file's OpenDML indexes where ffmpeg does not.
+std::vector<std::uint8_t> GStreamerFrame(const std::string& path, int n, int width, int height);
+// Every frame as ffmpeg decodes it, one after the other.
+std::vector<std::uint8_t> FfmpegFrames(const std::string& path);
+
+// Pixels that are not black.
+int LitPixels(const std::vector<std::uint8_t>& rgb);
+
+// Waits until the recording of 320 x 240 frames being written at `path`
+// holds `more` frames more than when called; false after ten seconds.
+bool WaitForMoreFrames(const std::string& path, int more);
+
+}  // namespace testing_support
