@@ -53,6 +53,12 @@ DeviceContext* LiveDC(HDC dc) {
   return nullptr;
 }
 
+namespace {
+int palettesLeftSelected = 0;
+}  // namespace
+
+int PalettesLeftSelected() { return palettesLeftSelected; }
+
 int RealizeCount(HPALETTE palette) {
   auto* live = static_cast<Palette*>(LiveObject(palette, OBJ_PAL));
   return live ? live->realizeCount : 0;
@@ -77,6 +83,7 @@ int ReleaseDC(HWND window, HDC dc) {
   const auto found = std::find_if(contexts.begin(), contexts.end(),
                                   [&](const auto& c) { return c.get() == dc && c->window == window; });
   if (found == contexts.end()) return 0;
+  platform::palettesLeftSelected += (*found)->palette != platform::DefaultPalette();
   contexts.erase(found);
   return 1;
 }

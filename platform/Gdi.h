@@ -29,4 +29,8 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 namespace platform {
 // How often a palette has been realised in a device context.
 int RealizeCount(HPALETTE palette);
+// How many device contexts were given back with another palette selected
+// than the one they came with: whoever selects a palette selects the earlier
+// one back.
+int PalettesLeftSelected();
 }  // namespace platform

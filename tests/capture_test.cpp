@@ -124,8 +124,10 @@ TEST(DIBFetch, PalettePassedGivesTheColourTable) {
   std::memcpy(logical->palPalEntry, entries, sizeof entries);
   HPALETTE palette = CreatePalette(logical);
   std::vector<std::uint8_t> info(40 + 4 * 256), row(4);
+  const int leftSelected = platform::PalettesLeftSelected();
   ASSERT_TRUE(FetchDIB(bitmap.Handle(), palette, info.data(), row.data(), 256));
   EXPECT_EQ(platform::RealizeCount(palette), 1);
+  EXPECT_EQ(platform::PalettesLeftSelected(), leftSelected) << "the earlier palette was not selected back";
   EXPECT_EQ(row[0], 2);  // red
   EXPECT_EQ(row[1], 1);  // green
   const auto* table = reinterpret_cast<const RGBQUAD*>(info.data() + 40);

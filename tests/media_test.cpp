@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "tests/support/DecodedFrames.h"
 #include "tests/support/FramePattern.h"
 #include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
@@ -52,11 +53,7 @@ class MediaTest : public ::testing::Test {
     return count.empty() ? -1 : std::stoi(count);
   }
 
-  // Frame n as ffmpeg decodes it, in R, G, B bytes, top row first.
-  std::vector<std::uint8_t> Frame(int n) {
-    return CommandBytes("ffmpeg -v error -i " + path + " -vf 'select=eq(n\\," + std::to_string(n) +
-                        ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
-  }
+  std::vector<std::uint8_t> Frame(int n) { return testing_support::FfmpegFrame(path, n); }
 
   static bool HasPattern(const std::vector<std::uint8_t>& rgb, int width, int height, int frame, int step) {
     if (rgb.size() != static_cast<std::size_t>(width) * height * 3) return false;
@@ -105,7 +102,11 @@ TEST_F(MediaTest, ReadersSeeOneRawStreamAndDecodeTheBitmapsWritten) {
   EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries format=nb_streams -of csv=p=0 " + path), "1");
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
   EXPECT_EQ(DecodedByFfmpeg(), 6);
-  for (int n : {0, 5}) EXPECT_TRUE(HasPattern(Frame(n), 320, 240, n, 1)) << "frame " << n;
+  for (int n : {0, 5}) {
+    EXPECT_TRUE(HasPattern(Frame(n), 320, 240, n, 1)) << "frame " << n << " by ffmpeg";
+    EXPECT_TRUE(HasPattern(testing_support::GStreamerFrame(path, n, 320, 240), 320, 240, n, 1))
+        << "frame " << n << " by GStreamer";
+  }
   EXPECT_EQ(DecodedByGStreamer(), 6);
   EXPECT_EQ(CommandOutput("gst-discoverer-1.0 " + path + " 2>&1 | grep -i -c -E 'warn|error'"), "0");
 }
@@ -161,7 +162,7 @@ TEST_F(MediaTest, KilledWriterBelowOneGibibyteLeavesAReadableFile) {
 
 TEST_F(MediaTest, KilledWriterPastOneGibibyteLeavesAReadableFile) {
   KillMidway(420);
-  RiffFile file(path, false);
+  RiffFile file(path, false, testing_support::RiffEnd::kMayBeCut);
   EXPECT_GE(file.Parts().size(), 2u);
 }
 

@@ -189,6 +189,28 @@ TEST_F(FormRecordingTest, FramesOfAWindowLargerThanItsClientAreaAreItsTopLeftCor
   for (int n : {0, 2}) EXPECT_EQ(DifferentPixels(shown, FfmpegFrame(path, n)), 0) << "frame " << n;
 }
 
+TEST_F(FormRecordingTest, FailedFrameStopsTheLoopWithOneBoxAndF1StillEndsTheRecording) {
+  std::vector<std::string> boxes;
+  platform::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  PressF1();
+  RunTicks(2);
+  const int written = 1 + ticks;
+  // A capture bitmap of another size: the next frame cannot be added.
+  MainForm->FrameBitmap->SetWidth(100);
+  RunUntil([&] { return !boxes.empty(); });
+  EXPECT_FALSE(MainForm->Timer->Enabled());  // the frame loop stays stopped
+  EXPECT_TRUE(MainForm->Capturing);
+  PressF1();
+  platform::SetMessageBoxHandler(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Could not add frame"});
+  EXPECT_EQ(MainForm->Caption(), "Not capturing....");
+  EXPECT_FALSE(MainForm->Timer->Enabled());
+  EXPECT_EQ(FrameCount(path), written);
+}
+
 TEST_F(FormRecordingTest, FailedStartIsReportedAndTheProgramGoesOn) {
   std::vector<std::string> boxes;
   platform::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {

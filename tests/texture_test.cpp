@@ -28,10 +28,16 @@ Bytes DataOf(const TTexture& texture) {
   return Bytes(texture.Image.Data.data(), texture.Image.Data.data() + texture.Image.Data.size());
 }
 
-std::vector<std::string> UploadCalls(GLuint name, const std::string& image) {
-  return {Call("glGenTextures", 1, ptr), Call("glBindTexture", GL_TEXTURE_2D, name),
-          Call("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR),
-          Call("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR), image};
+// The upload's calls; rows without filler whose length is not a multiple of
+// four are unpacked byte-aligned, and the alignment put back.
+std::vector<std::string> UploadCalls(GLuint name, const std::string& image, bool byteRows = false) {
+  std::vector<std::string> calls = {Call("glGenTextures", 1, ptr), Call("glBindTexture", GL_TEXTURE_2D, name),
+                                    Call("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR),
+                                    Call("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR)};
+  if (byteRows) calls.push_back(Call("glPixelStorei", GL_UNPACK_ALIGNMENT, 1));
+  calls.push_back(image);
+  if (byteRows) calls.push_back(Call("glPixelStorei", GL_UNPACK_ALIGNMENT, 4));
+  return calls;
 }
 
 // The upload of an image of that size, format and row layout.
@@ -70,25 +76,32 @@ class TextureTest : public ::testing::Test {
 
 TEST_F(TextureTest, TgaWorkedExamplesSwapRedAndBlueAndUploadByDepth) {
   struct Case {
-    std::uint16_t width;
+    std::uint16_t width, height;
     std::uint8_t depth;
     Bytes pixels, expected;
     std::string upload;
+    bool byteRows;
   };
   const Case cases[] = {
-      {2, 24, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {0x30, 0x20, 0x10, 0x60, 0x50, 0x40},
-       TexImage(GL_RGB, 2, 1, GL_RGB)},
-      {1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, TexImage(GL_RGBA, 1, 1, GL_RGBA)},
+      {2, 1, 24, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {0x30, 0x20, 0x10, 0x60, 0x50, 0x40},
+       TexImage(GL_RGB, 2, 1, GL_RGB), false},
+      {1, 1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, TexImage(GL_RGBA, 1, 1, GL_RGBA), false},
+      // Rows of nine bytes, packed one after the other.
+      {3, 2, 24, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+       Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}, TexImage(GL_RGB, 3, 2, GL_RGB), true},
+      {3, 2, 32, Bytes(24, 7), Bytes(24, 7), TexImage(GL_RGBA, 3, 2, GL_RGBA), false},
   };
   for (const Case& c : cases) {
     TTexture texture;
     CallLog().clear();
-    ASSERT_TRUE(texture.LoadTGA(File("a.tga", TgaFile({.width = c.width, .height = 1, .depth = c.depth}, c.pixels))));
+    ASSERT_TRUE(texture.LoadTGA(
+        File("a.tga", TgaFile({.width = c.width, .height = c.height, .depth = c.depth}, c.pixels))));
     EXPECT_EQ(DataOf(texture), c.expected);
     EXPECT_EQ(texture.Image.BitsPerPixel, c.depth);
     EXPECT_EQ(texture.Image.Width, c.width);
-    EXPECT_EQ(texture.Image.Height, 1u);
-    EXPECT_EQ(CallLog(), UploadCalls(nextName, c.upload));
+    EXPECT_EQ(texture.Image.Height, c.height);
+    EXPECT_EQ(CallLog(), UploadCalls(nextName, c.upload, c.byteRows)) << c.width << "x" << c.height;
+    EXPECT_LE(TexImageBytesRead(), texture.Image.Data.size()) << c.width << "x" << c.height;
   }
 }
 
@@ -223,6 +236,12 @@ TEST_F(TextureTest, WalExpandsIndicesThroughThePalette) {
   palette.resize(800, 0xEE);
   ASSERT_TRUE(texture.LoadWAL(File("a.wal", WalFile(2, 1, {0x00, 0xFF})), File("p.pal", palette)));
   EXPECT_EQ(DataOf(texture), (Bytes{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
+  // Rows of three indices: nine bytes, packed one after the other.
+  TTexture odd;
+  CallLog().clear();
+  ASSERT_TRUE(odd.LoadWAL(File("odd.wal", WalFile(3, 3, Bytes(9, 0xFF))), File("p.pal", palette)));
+  EXPECT_EQ(CallLog(), UploadCalls(nextName, TexImage(GL_RGB, 3, 3, GL_RGB), true));
+  EXPECT_LE(TexImageBytesRead(), odd.Image.Data.size());
   // An empty image reads nothing and uploads nothing.
   ASSERT_TRUE(texture.LoadWAL(File("e.wal", WalFile(0, 5, {})), File("p.pal", palette)));
   EXPECT_TRUE(texture.Image.Data.empty());
