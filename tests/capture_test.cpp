@@ -212,6 +212,16 @@ TEST_F(RecorderTest, FileHoldsTheStreamHeaderFormatAndOneKeyFramePerCall) {
     EXPECT_EQ(file.U32(entry + 12), 230400u);
   }
   EXPECT_EQ(file.U32(idx1->offset + 8), 4u);
+  // The OpenDML index as a reader uses it: each entry the data of a frame,
+  // from the base offset, and a key frame (bit 31 of its size clear).
+  const RiffChunk* ix00 = movi->Find("ix00");
+  ASSERT_NE(ix00, nullptr);
+  ASSERT_EQ(file.U32(ix00->offset + 4), 6u);  // entries in use
+  const std::uint64_t base = file.U32(ix00->offset + 12) | std::uint64_t{file.U32(ix00->offset + 16)} << 32;
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(base + file.U32(ix00->offset + 24 + 8 * i), frames[i] + 8) << i;
+    EXPECT_EQ(file.U32(ix00->offset + 28 + 8 * i), 230400u) << i;
+  }
   const RiffChunk* avih = riff.Find("avih");
   ASSERT_NE(avih, nullptr);
   EXPECT_EQ(file.U32(avih->offset + 16), 6u);          // total frames
