@@ -212,10 +212,6 @@ bool JpegFailed(const std::string& fileName) {
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // The largest texture side the current GL context takes, asked once of each
 // context; 0 without a current context.
 GLint LargestTextureOfTheCurrentContext() {
