@@ -1,8 +1,8 @@
 # Run by `cmake --install` (and by cpack): the command on the PATH, a
 # relative symbolic link to the executable in its program folder, and the
 # desktop entry, whose Exec names that command by its full path under the
-# prefix the install is made for, quoted as the Desktop Entry Specification
-# asks, so that a prefix with spaces or quotes in it works.
+# prefix the install is made for, quoted as freedesktop.org's desktop entry
+# rules ask, so that a prefix with spaces or quotes in it works.
 
 set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 file(MAKE_DIRECTORY "${root}/bin")
