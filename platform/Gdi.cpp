@@ -17,6 +17,8 @@ std::vector<std::unique_ptr<DeviceContext>>& DeviceContexts() {
   return contexts;
 }
 
+int palettesLeftSelected = 0;
+
 }  // namespace
 
 // The 20 reserved colours of a palette device: eight dark colours, four
@@ -52,10 +54,6 @@ DeviceContext* LiveDC(HDC dc) {
     if (context.get() == dc) return context.get();
   return nullptr;
 }
-
-namespace {
-int palettesLeftSelected = 0;
-}  // namespace
 
 int PalettesLeftSelected() { return palettesLeftSelected; }
 

@@ -14,33 +14,16 @@ namespace {
 
 using testing_support::CommandOutput;
 using testing_support::RunningProgram;
-
-// The share of lit pixels that are pure white: all of them on an untextured cube.
-double WhiteShare(const std::vector<std::uint8_t>& rgb) {
-  int lit = 0, white = 0;
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    if ((rgb[i] | rgb[i + 1] | rgb[i + 2]) == 0) continue;
-    ++lit;
-    white += rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255;
-  }
-  return lit ? static_cast<double>(white) / lit : 1;
-}
+using testing_support::ShellWord;
 
 class InstalledProgram : public ::testing::Test {
  protected:
   InstalledProgram() {
     std::filesystem::create_directories(prefix);
-    installed = CommandOutput("cmake --install '" + std::string(TEXTURE_DEMO_BUILD_DIR) + "' --prefix " + Quoted(prefix) +
+    installed = CommandOutput("cmake --install " + ShellWord(TEXTURE_DEMO_BUILD_DIR) + " --prefix " + ShellWord(prefix) +
                               " >/dev/null 2>&1; echo $?") == "0";
   }
   ~InstalledProgram() override { std::filesystem::remove_all(root); }
-
-  // A shell word of the path: in single quotes, each ' written '\''.
-  static std::string Quoted(const std::string& path) {
-    std::string word = "'";
-    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-  }
 
   const std::string root = testing::TempDir() + "install_test_" + std::to_string(getpid());
   const std::string prefix = root + "/a prefix \"with\" $pace's";
@@ -66,23 +49,23 @@ TEST_F(InstalledProgram, CommandShowsTheTexturedCubeAndRecordsIntoItsFolder) {
   std::vector<std::uint8_t> shot;
   EXPECT_TRUE(testing_support::WaitUntil(
       [&] { return testing_support::LitPixels(shot = testing_support::Screenshot(window)) > 2000; }));
-  EXPECT_LT(WhiteShare(shot), 0.5) << "the cube is not textured: fan3.jpg was not found";
+  int lit = 0;
+  // An untextured cube is all white.
+  EXPECT_LT(testing_support::ShareOf(shot, 255, 255, 255, 0, lit), 0.5) << "the cube is not textured: no fan3.jpg";
   testing_support::PressKeys(window, "F1");
   EXPECT_TRUE(testing_support::WaitForMoreFrames(programFolder + "/test.avi", 10));
   testing_support::PressKeys(window, "F1 Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
-  const std::string frames = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                           "stream=nb_read_frames -of csv=p=0 " + Quoted(programFolder + "/test.avi"));
-  EXPECT_GE(std::atoi(frames.c_str()), 10) << frames;
+  EXPECT_GE(testing_support::FfmpegFrameCount(programFolder + "/test.avi"), 10);
 }
 
 TEST_F(InstalledProgram, DesktopEntryIsValidAndLaunchesTheProgram) {
   if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
   ASSERT_TRUE(installed);
-  EXPECT_EQ(CommandOutput("desktop-file-validate " + Quoted(entry) + " 2>&1; echo $?"), "0");
+  EXPECT_EQ(CommandOutput("desktop-file-validate " + ShellWord(entry) + " 2>&1; echo $?"), "0");
   // GLib reads the entry's Exec as desktops do.
   // Its output goes elsewhere: the program would hold the pipe open.
-  CommandOutput("cd / && gio launch " + Quoted(entry) + " >/dev/null 2>&1");
+  CommandOutput("cd / && gio launch " + ShellWord(entry) + " >/dev/null 2>&1");
   const unsigned long window = testing_support::WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
   testing_support::PressKeys(window, "Escape");

@@ -41,11 +41,7 @@ class MediaTest : public ::testing::Test {
                          " -of default=noprint_wrappers=1 " + path);
   }
 
-  int DecodedByFfmpeg() {
-    const std::string count = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                            "stream=nb_read_frames -of csv=p=0 " + path + " 2>/dev/null");
-    return count.empty() ? -1 : std::stoi(count);
-  }
+  int DecodedByFfmpeg() { return testing_support::FfmpegFrameCount(path); }
 
   int DecodedByGStreamer() {
     const std::string count = CommandOutput("gst-launch-1.0 -v filesrc location=" + path +

@@ -26,17 +26,12 @@ namespace {
 
 using testing_support::CommandOutput;
 using testing_support::FfmpegFrame;
+using testing_support::FfmpegFrameCount;
 using testing_support::LitPixels;
 using testing_support::WaitForMoreFrames;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
 using testing_support::RunningProgram;
-
-int FrameCount(const std::string& path) {
-  const std::string count = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                          "stream=nb_read_frames -of csv=p=0 " + path + " 2>/dev/null");
-  return count.empty() ? -1 : std::stoi(count);
-}
 
 // Every frame chunk of the recording is declared in its headers and listed
 // in its indexes, and ffmpeg decodes them all without a word.
@@ -61,7 +56,7 @@ void ExpectCompleteRecording(const std::string& path) {
   std::uint32_t indexed = 0;
   for (std::uint32_t i = 0; i < file.U32(indx + 4); ++i) indexed += file.U32(indx + 24 + 16 * i + 12);
   EXPECT_EQ(indexed, chunks);
-  EXPECT_EQ(FrameCount(path), static_cast<int>(chunks));
+  EXPECT_EQ(FfmpegFrameCount(path), static_cast<int>(chunks));
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
   EXPECT_GT(chunks, 5u);
 }
@@ -147,7 +142,7 @@ TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
   PressF1();
   EXPECT_EQ(MainForm->Caption(), "Not capturing....");
   EXPECT_GT(recordedTicks, 0);
-  EXPECT_EQ(FrameCount(path), recordedTicks + 1);
+  EXPECT_EQ(FfmpegFrameCount(path), recordedTicks + 1);
   const auto first = FfmpegFrame(path, 0);
   ASSERT_EQ(first.size(), 320u * 240 * 3);
   EXPECT_EQ(DifferentPixels(shown, first), 0);
@@ -156,7 +151,7 @@ TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
   // A second recording replaces the first.
   PressF1();
   PressF1();
-  EXPECT_EQ(FrameCount(path), 1);
+  EXPECT_EQ(FfmpegFrameCount(path), 1);
 }
 
 TEST_F(FormRecordingTest, BackBufferIsReadOnlyWhileRecording) {
@@ -208,7 +203,7 @@ TEST_F(FormRecordingTest, FailedFrameStopsTheLoopWithOneBoxAndF1StillEndsTheReco
   EXPECT_EQ(boxes, std::vector<std::string>{"Could not add frame"});
   EXPECT_EQ(MainForm->Caption(), "Not capturing....");
   EXPECT_FALSE(MainForm->Timer->Enabled());
-  EXPECT_EQ(FrameCount(path), written);
+  EXPECT_EQ(FfmpegFrameCount(path), written);
 }
 
 TEST_F(FormRecordingTest, FailedStartIsReportedAndTheProgramGoesOn) {
@@ -254,7 +249,7 @@ TEST_F(ProgramRecordingTest, F1TwiceRecordsTheSpinningCubeBesideTheExecutable) {
   EXPECT_EQ(TitleOnceItIs("Not capturing...."), "Not capturing....");
   Key("Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
-  const int frames = FrameCount(recording);
+  const int frames = FfmpegFrameCount(recording);
   EXPECT_GT(frames, 20);
   std::vector<std::uint8_t> previous;
   for (int n : {0, frames / 2, frames - 1}) {
@@ -273,7 +268,7 @@ TEST_F(ProgramRecordingTest, EscapeWhileRecordingLeavesACompleteFile) {
   EXPECT_EQ(program.WaitForExit(5000), 0);
   const std::string declared = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames "
                                              "-of csv=p=0 " + recording);
-  EXPECT_EQ(declared, std::to_string(FrameCount(recording)));
+  EXPECT_EQ(declared, std::to_string(FfmpegFrameCount(recording)));
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + recording + " -f null - 2>&1"), "");
   ExpectCompleteRecording(recording);
 }
@@ -325,7 +320,7 @@ TEST_F(ProgramRecordingTest, WindowOffTheScreenOrUnmappedKeepsRecording) {
   Key("F1");
   Key("Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
-  EXPECT_GT(FrameCount(recording), 20);
+  EXPECT_GT(FfmpegFrameCount(recording), 20);
 }
 
 }  // namespace

@@ -123,18 +123,6 @@ class ProgramCopy : public ::testing::Test {
   const std::string directory = testing::TempDir() + "program_copy_" + std::to_string(getpid());
 };
 
-// Share of the lit pixels whose colour is within `tolerance` of the given one.
-double ShareOf(const Bytes& rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance, int& lit) {
-  int near = 0;
-  lit = 0;
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    if ((rgb[i] | rgb[i + 1] | rgb[i + 2]) == 0) continue;
-    ++lit;
-    near += std::abs(rgb[i] - r) <= tolerance && std::abs(rgb[i + 1] - g) <= tolerance && std::abs(rgb[i + 2] - b) <= tolerance;
-  }
-  return lit ? static_cast<double>(near) / lit : 0;
-}
-
 TEST_F(ProgramCopy, OneColourImageColoursEveryVisibleFace) {
   Bytes pixels;
   for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), {48, 128, 192});

@@ -1,5 +1,6 @@
 #include "tests/support/DecodedFrames.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/Program.h"
@@ -31,6 +32,12 @@ std::vector<std::uint8_t> FfmpegFrames(const std::string& path) {
   return CommandBytes("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
 }
 
+int FfmpegFrameCount(const std::string& path) {
+  const std::string count = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                          "stream=nb_read_frames -of csv=p=0 " + ShellWord(path) + " 2>/dev/null");
+  return count.empty() ? -1 : std::stoi(count);
+}
+
 bool WaitForMoreFrames(const std::string& path, int more) {
   constexpr std::uintmax_t kFrameChunk = 8 + 320 * 240 * 3;
   const auto size = [&] {
@@ -46,6 +53,19 @@ int LitPixels(const std::vector<std::uint8_t>& rgb) {
   int lit = 0;
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
   return lit;
+}
+
+double ShareOf(const std::vector<std::uint8_t>& rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance,
+               int& lit) {
+  int near = 0;
+  lit = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    if ((rgb[i] | rgb[i + 1] | rgb[i + 2]) == 0) continue;
+    ++lit;
+    near += std::abs(rgb[i] - r) <= tolerance && std::abs(rgb[i + 1] - g) <= tolerance &&
+            std::abs(rgb[i + 2] - b) <= tolerance;
+  }
+  return lit ? static_cast<double>(near) / lit : 0;
 }
 
 }  // namespace testing_support

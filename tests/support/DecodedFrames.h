@@ -13,9 +13,15 @@ std::vector<std::uint8_t> FfmpegFrame(const std::string& path, int n);
 std::vector<std::uint8_t> GStreamerFrame(const std::string& path, int n, int width, int height);
 // Every frame as ffmpeg decodes it, one after the other.
 std::vector<std::uint8_t> FfmpegFrames(const std::string& path);
+// How many frames ffmpeg decodes; -1 when it reads none.
+int FfmpegFrameCount(const std::string& path);
 
 // Pixels that are not black.
 int LitPixels(const std::vector<std::uint8_t>& rgb);
+// The share of the lit pixels whose colour is within `tolerance` of (r, g, b);
+// `lit` is their count.
+double ShareOf(const std::vector<std::uint8_t>& rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance,
+               int& lit);
 
 // Waits until the recording of 320 x 240 frames being written at `path`
 // holds `more` frames more than when called; false after ten seconds.

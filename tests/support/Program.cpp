@@ -140,6 +140,12 @@ void SendCloseCommand(unsigned long window) {
 
 namespace testing_support {
 
+std::string ShellWord(const std::string& path) {
+  std::string word = "'";
+  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 std::vector<std::uint8_t> Screenshot(unsigned long window) {
   return CommandBytes("import -window " + std::to_string(window) + " -depth 8 rgb:- 2>/dev/null");
 }

@@ -60,6 +60,9 @@ void PressKeys(unsigned long window, const std::string& keys);
 // Asks a window to close as its title bar's close button does (WM_DELETE_WINDOW).
 void SendCloseCommand(unsigned long window);
 
+// A path as one shell word: in single quotes, each ' written '\''.
+std::string ShellWord(const std::string& path);
+
 // What the window shows, as R, G, B bytes, top row first.
 std::vector<std::uint8_t> Screenshot(unsigned long window);
 
