@@ -1,7 +1,7 @@
 #include "app/Main.h"
 
 #include "glbinding/GL.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 using namespace gl;
 

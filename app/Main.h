@@ -7,8 +7,8 @@
 
 #include "capture/GLRenderToVideo.h"
 #include "glcontext/GLClass.h"
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Graphics.h"
 #include "texture/GLTexture.h"
 
 class TMainForm : public TForm {

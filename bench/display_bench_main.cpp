@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "glbinding/Startup.h"
-#include "platform/MessageBox.h"
+#include "platform/winapi/MessageBox.h"
 #include "tests/support/XvfbServer.h"
 
 int main(int argc, char** argv) {

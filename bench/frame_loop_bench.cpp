@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 
 #include "app/Main.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 namespace {
 

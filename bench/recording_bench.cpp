@@ -12,7 +12,7 @@
 
 #include "app/Main.h"
 #include "capture/DIBitmap.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 namespace {
 

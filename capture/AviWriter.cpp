@@ -1,8 +1,6 @@
 #include "capture/AviWriter.h"
 
 #include <signal.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -10,13 +8,15 @@
 
 #include "capture/RecordingFile.h"
 #include "capture/RiffBuilder.h"
-#include "platform/CheckedSize.h"
-#include "platform/SysUtils.h"
+#include "platform/base/CheckedSize.h"
+#include "platform/base/SysUtils.h"
 
 namespace capture {
 namespace {
 
-constexpr std::uint32_t kFrameChunk = MakeFourCC('0', '0', 'd', 'b');
+constexpr std::uint32_t kFrameChunk = FourCC('0', '0', 'd', 'b');
+constexpr std::uint32_t kKeyFrame = 0x10;            // AVIIF_KEYFRAME
+constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
 constexpr std::uint32_t kAvifHasIndex = 0x10;
 constexpr std::uint32_t kAvifIsInterleaved = 0x100;
 constexpr std::uint8_t kIndexOfIndexes = 0;
@@ -25,7 +25,7 @@ constexpr std::uint32_t kAvihSize = 56, kStrhSize = 56, kDmlhSize = 248;
 constexpr std::uint32_t kIndxSize = 24 + 16 * AviWriter::kSuperIndexCapacity;
 constexpr std::uint64_t kUpdateInterval = 1000;  // milliseconds
 
-// A size or offset within one RIFF part, which stays below kRiffLimit.
+// A size or offset within one RIFF part, which stays below 4 GiB.
 std::uint32_t Size32(std::uint64_t size) {
   assert(platform::CheckedSize32(size) && "sizes within a RIFF part fit 32 bits");
   return static_cast<std::uint32_t>(size);
@@ -34,6 +34,13 @@ std::uint32_t Size32(std::uint64_t size) {
 // A rate hint that a caller's odd frame rate could push past 32 bits.
 std::uint32_t Saturated32(std::uint64_t value) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX)); }
 
+// A 32-bit field of the BITMAPINFOHEADER at the start of a frame format.
+std::int32_t FormatField(const std::vector<std::uint8_t>& format, std::size_t offset) {
+  std::int32_t value;
+  std::memcpy(&value, format.data() + offset, sizeof value);
+  return value;
+}
+
 }  // namespace
 
 std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
@@ -41,33 +48,22 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
   signal(SIGXFSZ, SIG_IGN);
   const int fd = OpenRecordingFile(path);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<AviWriter>(new AviWriter(fd));
+  return std::make_unique<AviWriter>(std::make_unique<FileSink>(fd));
 }
 
-AviWriter::AviWriter(int fd) : fd_(fd) {}
+AviWriter::AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize)
+    : sink_(std::move(sink)), riffPartSize_(riffPartSize) {}
 
-AviWriter::~AviWriter() {
-  Finish();
-  close(fd_);
-}
+AviWriter::~AviWriter() { Finish(); }
 
 // ---- writing ----
 
 bool AviWriter::WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(offset));
-    if (n <= 0) return false;
-    p += n, offset += static_cast<std::uint64_t>(n), size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return sink_->WriteAt(offset, bytes.data(), bytes.size());
 }
 
-void AviWriter::CutBack() {
-  // Nothing half-written stays behind a failed write.
-  if (ftruncate(fd_, static_cast<off_t>(end_)) != 0) return;
-}
+// Nothing half-written stays behind a failed write.
+void AviWriter::CutBack() { sink_->CutTo(end_); }
 
 bool AviWriter::Append(const std::vector<std::uint8_t>& bytes) {
   if (!WriteAt(end_, bytes)) {
@@ -81,7 +77,7 @@ bool AviWriter::Append(const std::vector<std::uint8_t>& bytes) {
 // ---- the structures of the file ----
 
 bool AviWriter::SetFormat(const void* format, std::uint32_t size) {
-  if (headersWritten_ || size < sizeof(BITMAPINFOHEADER)) return false;
+  if (headersWritten_ || size < kBitmapInfoHeaderSize) return false;
   format_.assign(static_cast<const std::uint8_t*>(format), static_cast<const std::uint8_t*>(format) + size);
   return WriteHeaders();
 }
@@ -120,7 +116,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   // carry it past the limit, or when the super index has no room left.
   const std::uint64_t frames = riffFrames_.size() + 1;
   const std::uint64_t indexes = 8 + 24 + 8 * frames + (riffCount_ == 1 ? 8 + 16 * frames : 0);
-  const bool full = end_ + 8 + padded + indexes - riffStart_ > kRiffLimit ||
+  const bool full = end_ + 8 + padded + indexes - riffStart_ > riffPartSize_ ||
                     superIndex_.size() >= kSuperIndexCapacity - 1;
   if (full && !riffFrames_.empty() && !(CloseRiff() && OpenRiff())) return false;
 
@@ -131,8 +127,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
                     {const_cast<void*>(data), size},
                     {const_cast<std::uint8_t*>(&pad), static_cast<std::size_t>(padded - size)}};
   const std::uint64_t total = header.Data().size() + padded;
-  const ssize_t written = pwritev(fd_, parts, 3, static_cast<off_t>(end_));
-  if (written < 0 || static_cast<std::uint64_t>(written) != total) {
+  if (!sink_->WriteGatheredAt(end_, parts, 3)) {
     CutBack();
     return false;
   }
@@ -199,9 +194,8 @@ bool AviWriter::WriteSuperIndex() {
 
 // The data of 'avih', 'strh' and 'dmlh', with the counts as they now stand.
 bool AviWriter::PatchCounts() {
-  BITMAPINFOHEADER format;
-  std::memcpy(&format, format_.data(), sizeof format);
-  const std::uint32_t rate = info_.dwRate, scale = info_.dwScale;
+  const std::int32_t width = FormatField(format_, 4), height = FormatField(format_, 8);
+  const std::uint32_t rate = header_.rate, scale = header_.scale;
   RiffBuilder avih;
   avih.U32(rate ? Saturated32(1000000ull * scale / rate) : 0)                                  // dwMicroSecPerFrame
       .U32(scale ? Saturated32(static_cast<std::uint64_t>(largestFrame_) * rate / scale) : 0)  // dwMaxBytesPerSec
@@ -210,28 +204,28 @@ bool AviWriter::PatchCounts() {
       .U32(firstRiffFrames_)                                   // dwTotalFrames, of the first RIFF
       .U32(0)                                                  // dwInitialFrames
       .U32(1)                                                  // dwStreams
-      .U32(std::max(largestFrame_, info_.dwSuggestedBufferSize))  // dwSuggestedBufferSize
-      .U32(static_cast<std::uint32_t>(format.biWidth))            // dwWidth
-      .U32(static_cast<std::uint32_t>(format.biHeight < 0 ? -format.biHeight : format.biHeight))  // dwHeight
+      .U32(std::max(largestFrame_, header_.suggestedBufferSize))  // dwSuggestedBufferSize
+      .U32(static_cast<std::uint32_t>(width))                      // dwWidth
+      .U32(static_cast<std::uint32_t>(height < 0 ? -height : height))  // dwHeight
       .Zeros(16);                                                 // dwReserved[4]
   RiffBuilder strh;
-  strh.U32(info_.fccType)  // fccType
-      .U32(info_.fccHandler)
-      .U32(info_.dwFlags)
-      .U16(info_.wPriority)
-      .U16(info_.wLanguage)
-      .U32(info_.dwInitialFrames)
-      .U32(info_.dwScale)
-      .U32(info_.dwRate)
-      .U32(info_.dwStart)
+  strh.U32(header_.type)     // fccType
+      .U32(header_.handler)    // fccHandler
+      .U32(header_.flags)      // dwFlags
+      .U16(header_.priority)   // wPriority
+      .U16(header_.language)   // wLanguage
+      .U32(header_.initialFrames)
+      .U32(header_.scale)
+      .U32(header_.rate)
+      .U32(header_.start)
       .U32(totalFrames_)  // dwLength
-      .U32(info_.dwSuggestedBufferSize)
-      .U32(info_.dwQuality)
-      .U32(info_.dwSampleSize)
-      .U16(static_cast<std::uint16_t>(info_.rcFrame.left))  // rcFrame, as four 16-bit values
-      .U16(static_cast<std::uint16_t>(info_.rcFrame.top))
-      .U16(static_cast<std::uint16_t>(info_.rcFrame.right))
-      .U16(static_cast<std::uint16_t>(info_.rcFrame.bottom));
+      .U32(header_.suggestedBufferSize)
+      .U32(header_.quality)
+      .U32(header_.sampleSize)
+      .U16(static_cast<std::uint16_t>(header_.frame.left))  // rcFrame, as four 16-bit values
+      .U16(static_cast<std::uint16_t>(header_.frame.top))
+      .U16(static_cast<std::uint16_t>(header_.frame.right))
+      .U16(static_cast<std::uint16_t>(header_.frame.bottom));
   RiffBuilder dmlh;
   dmlh.U32(totalFrames_)      // dwTotalFrames, of the whole file
       .Zeros(kDmlhSize - 4);  // dwFuture
@@ -257,7 +251,7 @@ std::vector<std::uint8_t> AviWriter::LegacyIndex() const {
   idx1.OpenChunk("idx1");
   for (const Chunk& frame : riffFrames_)
     idx1.U32(kFrameChunk)                            // ckid
-        .U32(AVIIF_KEYFRAME)                         // dwFlags
+        .U32(kKeyFrame)                              // dwFlags
         .U32(Size32(frame.offset - (moviStart_ + 8)))  // dwChunkOffset
         .U32(frame.size);                            // dwChunkLength
   idx1.CloseChunk();

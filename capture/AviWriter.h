@@ -1,7 +1,8 @@
 // Writes one uncompressed video stream as a RIFF AVI file, frames going
-// straight to disk. Past 1 GiB the file goes on as OpenDML (AVI 2.0). At least
-// once a second the sizes, frame counts and indexes on disk are brought up to
-// date, so that a writer killed mid-recording leaves a readable file.
+// straight to its sink. Past the first RIFF part (1 GiB in a file) the file
+// goes on as OpenDML (AVI 2.0) in further parts. At least once a second the
+// sizes, frame counts and indexes in the sink are brought up to date, so that
+// a writer killed mid-recording leaves a readable file.
 #pragma once
 
 #include <cstdint>
@@ -9,34 +10,47 @@
 #include <string>
 #include <vector>
 
-#include "capture/VFW.h"
+#include "capture/WriteSink.h"
 
 namespace capture {
 
+// The stream header ('strh') as the caller sets it; the writer fills in the
+// stream's length.
+struct AviStreamHeader {
+  std::uint32_t type, handler, flags;
+  std::uint16_t priority, language;
+  std::uint32_t initialFrames, scale, rate, start, suggestedBufferSize, quality, sampleSize;
+  struct {
+    std::int32_t left, top, right, bottom;  // stored as 16 bits each
+  } frame;
+};
+
 class AviWriter {
  public:
+  // Size at which a RIFF part of a file is closed and the next begins.
+  static constexpr std::uint64_t kRiffLimit = 1ull << 30;
+  // Entries the super index has room for.
+  static constexpr std::uint32_t kSuperIndexCapacity = 4096;
+
   // Opens the file as OpenRecordingFile does; null when it is refused or
   // cannot be created.
   static std::unique_ptr<AviWriter> Create(const std::string& path);
+  // Writes into `sink`, closing a RIFF part where it would grow past `riffPartSize`.
+  explicit AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize = kRiffLimit);
   // Completes the file if Finish has not run.
   ~AviWriter();
   AviWriter(const AviWriter&) = delete;
   AviWriter& operator=(const AviWriter&) = delete;
 
-  // The stream header and then the frame format; the file's headers are
-  // written with the format.
-  void SetStreamInfo(const AVISTREAMINFOA& info) { info_ = info; }
+  // The stream header and then the frame format (a BITMAPINFOHEADER and its
+  // colour table); the file's headers are written with the format.
+  void SetStreamHeader(const AviStreamHeader& header) { header_ = header; }
   bool SetFormat(const void* format, std::uint32_t size);
   // Appends one frame; on failure nothing changes, on disk or here.
   bool WriteFrame(const void* data, std::uint32_t size);
   std::uint32_t FrameCount() const { return totalFrames_; }
   // Writes the indexes and the final sizes, once.
   void Finish();
-
-  // Size at which a RIFF part is closed and the next begins.
-  static constexpr std::uint64_t kRiffLimit = 1ull << 30;
-  // Entries the super index has room for.
-  static constexpr std::uint32_t kSuperIndexCapacity = 4096;
 
  private:
   struct Chunk {
@@ -50,7 +64,6 @@ class AviWriter {
     bool interim;  // covers part of the open RIFF; replaced when it closes
   };
 
-  explicit AviWriter(int fd);
   bool WriteHeaders();
   void CutBack();
   bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
@@ -66,8 +79,9 @@ class AviWriter {
   bool PatchOpenRiffSizes();
   bool UpdateOnDisk();
 
-  int fd_;
-  AVISTREAMINFOA info_{};
+  std::unique_ptr<WriteSink> sink_;
+  const std::uint64_t riffPartSize_;
+  AviStreamHeader header_{};
   std::vector<std::uint8_t> format_;
   bool headersWritten_ = false;
   bool finished_ = false;

@@ -1,9 +1,9 @@
 #include "capture/DIBitmap.h"
 
-#include "platform/DIBConversion.h"
-#include "platform/Forms.h"
-#include "platform/Gdi.h"
-#include "platform/Graphics.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Graphics.h"
+#include "platform/winapi/DIBConversion.h"
+#include "platform/winapi/Gdi.h"
 
 void BuildDIBHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, std::int32_t colourCount) {
   BITMAP description{};

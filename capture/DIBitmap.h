@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "platform/winapi/Types.h"
 
 // Fills every field of the header for the bitmap and colour count (0: the
 // bitmap's own depth; 2, 16, 256, 65536 or 16777216 colours).

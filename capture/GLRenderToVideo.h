@@ -6,9 +6,9 @@
 #include <string>
 
 #include "capture/VFW.h"
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Object.h"
+#include "platform/base/SysUtils.h"
+#include "platform/forms/Graphics.h"
 
 class EAVIFileOpenError : public Exception {
  public:

@@ -2,8 +2,6 @@
 
 #include <cassert>
 
-#include "capture/VFW.h"
-
 namespace capture {
 
 RiffBuilder& RiffBuilder::U8(std::uint8_t value) {
@@ -23,7 +21,7 @@ RiffBuilder& RiffBuilder::U64(std::uint64_t value) {
   return U32(static_cast<std::uint32_t>(value)).U32(static_cast<std::uint32_t>(value >> 32));
 }
 
-RiffBuilder& RiffBuilder::Tag(const char* fourcc) { return U32(MakeFourCC(fourcc[0], fourcc[1], fourcc[2], fourcc[3])); }
+RiffBuilder& RiffBuilder::Tag(const char* fourcc) { return U32(FourCC(fourcc[0], fourcc[1], fourcc[2], fourcc[3])); }
 
 RiffBuilder& RiffBuilder::Raw(const void* bytes, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(bytes);

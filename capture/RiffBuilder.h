@@ -8,6 +8,14 @@
 
 namespace capture {
 
+// Four characters as RIFF stores them, the first in the lowest byte.
+constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
+  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b)) << 8 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(c)) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)) << 24;
+}
+
 class RiffBuilder {
  public:
   RiffBuilder& U8(std::uint8_t value);

@@ -99,7 +99,20 @@ HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMI
   if (!live || !info) return AVIERR_BADHANDLE;
   if (live->hasStream || info->fccType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
   live->hasStream = true;
-  live->Writer().SetStreamInfo(*info);
+  live->Writer().SetStreamHeader({.type = info->fccType,
+                                  .handler = info->fccHandler,
+                                  .flags = info->dwFlags,
+                                  .priority = info->wPriority,
+                                  .language = info->wLanguage,
+                                  .initialFrames = info->dwInitialFrames,
+                                  .scale = info->dwScale,
+                                  .rate = info->dwRate,
+                                  .start = info->dwStart,
+                                  .suggestedBufferSize = info->dwSuggestedBufferSize,
+                                  .quality = info->dwQuality,
+                                  .sampleSize = info->dwSampleSize,
+                                  .frame = {info->rcFrame.left, info->rcFrame.top, info->rcFrame.right,
+                                            info->rcFrame.bottom}});
   auto created = std::make_unique<AviStream>(live);
   *stream = created.get();
   capture::Streams().push_back(std::move(created));

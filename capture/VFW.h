@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "capture/RiffBuilder.h"
+#include "platform/winapi/Types.h"
 
 namespace capture {
 class AviFile;
@@ -18,10 +19,7 @@ struct RECT {
   LONG left, top, right, bottom;
 };
 
-constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
-  return static_cast<DWORD>(static_cast<BYTE>(a)) | static_cast<DWORD>(static_cast<BYTE>(b)) << 8 |
-         static_cast<DWORD>(static_cast<BYTE>(c)) << 16 | static_cast<DWORD>(static_cast<BYTE>(d)) << 24;
-}
+constexpr DWORD MakeFourCC(char a, char b, char c, char d) { return capture::FourCC(a, b, c, d); }
 
 constexpr DWORD streamtypeVIDEO = MakeFourCC('v', 'i', 'd', 's');
 

@@ -3,8 +3,8 @@
 // passes them is not decoded in full, so that the fuzzer keeps its pace
 // (one such decode takes seconds under the sanitizers).
 #include "fuzz/FuzzFile.h"
-#include "platform/MessageBox.h"
-#include "platform/SysUtils.h"
+#include "platform/winapi/MessageBox.h"
+#include "platform/base/SysUtils.h"
 #include "texture/GLTexture.h"
 #include "texture/JpegReader.h"
 

@@ -1,7 +1,7 @@
 // WAL loader on arbitrary image and palette files. The first byte times four
 // is the palette's length; the palette's bytes follow, then the image's.
 #include "fuzz/FuzzFile.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "texture/GLTexture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 namespace gl {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/Library.h"
+#include "platform/base/Library.h"
 
 namespace gl {
 

@@ -1,8 +1,8 @@
 #include "glbinding/GL.h"
 
 #include "glbinding/EntryTable.h"
-#include "platform/PixelFormat.h"
-#include "platform/SysUtils.h"
+#include "platform/winapi/PixelFormat.h"
+#include "platform/base/SysUtils.h"
 
 namespace gl {
 

@@ -7,7 +7,7 @@
 
 #include "glbinding/Entry.h"
 #include "glbinding/GLTypes.h"
-#include "platform/Types.h"
+#include "platform/winapi/Types.h"
 
 namespace gl {
 

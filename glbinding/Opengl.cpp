@@ -1,7 +1,7 @@
 #include "glbinding/Opengl.h"
 
 #include "glbinding/GL.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 namespace gl {
 

@@ -5,10 +5,10 @@
 
 #include "glbinding/GL.h"
 #include "glbinding/GLu.h"
-#include "platform/DisplaySettings.h"
-#include "platform/GLContext.h"
-#include "platform/Gdi.h"
-#include "platform/PixelFormat.h"
+#include "platform/winapi/DisplaySettings.h"
+#include "platform/winapi/GLContext.h"
+#include "platform/winapi/Gdi.h"
+#include "platform/winapi/PixelFormat.h"
 
 bool DoubleBuffer = true;
 bool ColorIndex = false;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/Forms.h"
-#include "platform/Types.h"
+#include "platform/forms/Forms.h"
+#include "platform/winapi/Types.h"
 
 // Settings of every pixel-format request. SetupPixelFormat resets DoubleBuffer
 // and ColorIndex after each use; ColorBits is also the full-screen depth.

@@ -13,8 +13,8 @@
 #include "glbinding/GLu.h"
 #include "glbinding/Glut.h"
 #include "glbinding/Startup.h"
-#include "platform/PixelFormat.h"
-#include "platform/SysUtils.h"
+#include "platform/winapi/PixelFormat.h"
+#include "platform/base/SysUtils.h"
 
 namespace {
 

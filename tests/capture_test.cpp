@@ -12,7 +12,7 @@
 
 #include "capture/DIBitmap.h"
 #include "capture/GLRenderToVideo.h"
-#include "platform/Gdi.h"
+#include "platform/winapi/Gdi.h"
 #include "tests/support/RiffReader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "glcontext/GLClass.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/FormLoop.h"

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "platform/Forms.h"
-#include "platform/MessageBox.h"
-#include "platform/SysUtils.h"
+#include "platform/forms/Forms.h"
+#include "platform/winapi/MessageBox.h"
+#include "platform/base/SysUtils.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "glcontext/GLClass.h"
-#include "platform/DisplaySettings.h"
-#include "platform/Gdi.h"
-#include "platform/PixelFormat.h"
+#include "platform/winapi/DisplaySettings.h"
+#include "platform/winapi/Gdi.h"
+#include "platform/winapi/PixelFormat.h"
 #include "tests/support/GLRecorder.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
-#include "platform/MessageBox.h"
-#include "platform/SysUtils.h"
+#include "platform/winapi/MessageBox.h"
+#include "platform/base/SysUtils.h"
 #include "tests/support/FixedTick.h"
 #include "tests/support/GLRecorder.h"
 

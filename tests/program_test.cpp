@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "app/Main.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/FixedTick.h"
 #include "tests/support/FormLoop.h"

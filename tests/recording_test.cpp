@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "app/Main.h"
-#include "platform/MessageBox.h"
-#include "platform/PresentedFrame.h"
-#include "platform/SysUtils.h"
-#include "platform/Window.h"
-#include "platform/XConnection.h"
+#include "platform/winapi/MessageBox.h"
+#include "platform/x11/PresentedFrame.h"
+#include "platform/base/SysUtils.h"
+#include "platform/x11/Window.h"
+#include "platform/x11/XConnection.h"
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/FixedTick.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/MessageBox.h"
-#include "platform/SysUtils.h"
+#include "platform/winapi/MessageBox.h"
+#include "platform/base/SysUtils.h"
 #include "tests/support/GLRecorder.h"
 #include "tests/support/ImageFixtures.h"
 #include "texture/GLTexture.h"

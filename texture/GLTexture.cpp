@@ -8,11 +8,11 @@
 
 #include "glbinding/GL.h"
 #include "glbinding/GLu.h"
-#include "platform/CheckedSize.h"
-#include "platform/FileInput.h"
-#include "platform/GLContext.h"
-#include "platform/MessageBox.h"
-#include "platform/SysUtils.h"
+#include "platform/base/CheckedSize.h"
+#include "platform/base/FileInput.h"
+#include "platform/winapi/GLContext.h"
+#include "platform/winapi/MessageBox.h"
+#include "platform/base/SysUtils.h"
 #include "texture/JpegReader.h"
 
 using namespace gl;

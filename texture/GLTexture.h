@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Forms.h"
+#include "platform/base/Object.h"
 #include "texture/ByteArray.h"
 
 struct TTextureImage {

@@ -5,7 +5,7 @@
 // libjpeg's header needs FILE and size_t declared first.
 #include <jpeglib.h>
 
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 struct JpegReader::State {
   struct Errors {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 namespace testing_support {
 

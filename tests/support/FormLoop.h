@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/Main.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "tests/support/WindowImage.h"
 
 namespace testing_support {

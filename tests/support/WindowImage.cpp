@@ -2,8 +2,8 @@
 
 #include <X11/Xutil.h>
 
-#include "platform/Window.h"
-#include "platform/XConnection.h"
+#include "platform/x11/Window.h"
+#include "platform/x11/XConnection.h"
 
 namespace testing_support {
 

@@ -1,0 +1,40 @@
+// Where the AVI writer's bytes go: writes at given offsets, and cutting the
+// end off after a failed write.
+#pragma once
+
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace capture {
+
+class WriteSink {
+ public:
+  virtual ~WriteSink() = default;
+  // Writes all `size` bytes at `offset`; false when any of them could not be.
+  virtual bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) = 0;
+  // Writes the parts one after the other at `offset` in one request; false
+  // unless all of them were written.
+  virtual bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) = 0;
+  // Ends the data at `size`, dropping what lies beyond.
+  virtual void CutTo(std::uint64_t size) = 0;
+};
+
+// A file through its descriptor, which the sink owns and closes.
+class FileSink : public WriteSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override;
+  bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
+  void CutTo(std::uint64_t size) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace capture

@@ -1,0 +1,62 @@
+#include "platform/base/SysUtils.h"
+
+#include <cfenv>
+#include <ctime>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace platform {
+
+namespace {
+std::uint32_t (*tickSource)() = nullptr;
+
+}  // namespace
+
+std::uint64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+std::uint64_t MonotonicMilliseconds() { return MonotonicMicroseconds() / 1000u; }
+
+std::uint32_t GetTickCount() {
+  return tickSource ? tickSource() : static_cast<std::uint32_t>(MonotonicMilliseconds());
+}
+
+void SetTickSource(std::uint32_t (*source)()) { tickSource = source; }
+
+std::string ExePath() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return path;
+}
+
+std::string ExeDirectory() {
+  const std::string path = ExePath();
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+void SetFPUControlWord(std::uint16_t controlWord) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("fclex\n\tfldcw %0" : : "m"(controlWord));
+  // MXCSR: the six masks sit at bits 7-12, rounding at bits 13-14; the x87
+  // word has them at bits 0-5 and 10-11.
+  unsigned mxcsr = _mm_getcsr() & ~0x7FBFu;  // clear masks, rounding, flags
+  mxcsr |= (controlWord & 0x3Fu) << 7;
+  mxcsr |= ((controlWord >> 10) & 0x3u) << 13;
+  _mm_setcsr(mxcsr);
+#else
+  // Other processors: every exception masked, rounding to nearest.
+  (void)controlWord;
+  fedisableexcept(FE_ALL_EXCEPT);
+  std::fesetround(FE_TONEAREST);
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// The application object: the forms it owns and the loop that drives them.
+#include <sys/prctl.h>
+
+#include <algorithm>
+
+#include "platform/base/CloseSignals.h"
+#include "platform/base/SysUtils.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/TimerList.h"
+#include "platform/x11/EventLoop.h"
+#include "platform/x11/XConnection.h"
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() : closeSignals_(std::make_unique<platform::CloseSignals>()) {
+  Application = this;
+  // Timer ticks wake the loop on time rather than up to 50 us late.
+  prctl(PR_SET_TIMERSLACK, 1UL);
+  // A lost server ends the program, but its forms first: a recording is
+  // completed on disk by the main form's destroy step.
+  platform::SetConnectionLostHandler([this] { DestroyForms(); });
+}
+
+TApplication::~TApplication() {
+  platform::SetConnectionLostHandler(nullptr);
+  DestroyForms();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::DestroyForms() {
+  while (!forms_.empty()) {
+    forms_.back()->DoDestroy();
+    forms_.pop_back();
+  }
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
+  TForm* created = form.get();
+  forms_.push_back(std::move(form));
+  created->DoCreate();
+}
+
+void TApplication::Run() {
+  if (TForm* main = MainForm()) main->Show();
+  RunUntil(0);
+}
+
+void TApplication::RunUntil(std::uint64_t deadline) {
+  while (!terminated_) {
+    if (closeSignals_->Take())
+      if (TForm* main = MainForm()) main->Close();
+    if (terminated_) break;
+    platform::DispatchPendingEvents();
+    if (terminated_) break;
+    std::uint64_t wakeAt = platform::FireDueTimers(terminated_);
+    if (terminated_) break;
+    if (deadline != 0) {
+      const std::uint64_t deadlineMicroseconds = deadline * 1000u;
+      if (platform::MonotonicMicroseconds() >= deadlineMicroseconds) break;
+      wakeAt = wakeAt == 0 ? deadlineMicroseconds : std::min(wakeAt, deadlineMicroseconds);
+    }
+    if (wakeAt == 0 && !platform::XDisplay()) break;  // nothing could ever happen
+    platform::WaitForEvents(wakeAt, closeSignals_->Fd());
+  }
+}

@@ -1,0 +1,198 @@
+// Components and forms: a form's properties, shown on its X window once it has one.
+#include "platform/forms/Forms.h"
+
+#include "platform/forms/ExceptionGuard.h"
+#include "platform/forms/Graphics.h"
+#include "platform/x11/EventLoop.h"
+#include "platform/x11/FormWindow.h"
+#include "platform/x11/XConnection.h"
+
+namespace platform {
+
+bool DisplayAvailable() { return XDisplay() != nullptr; }
+
+// What a form's window tells the form.
+class FormLink final : public WindowOwner {
+ public:
+  explicit FormLink(TForm* form) : form_(form) {}
+  void CloseCommand() override { form_->Close(); }
+  void KeyDown(WORD key, KeyModifiers modifiers) override {
+    form_->DoKeyDown(key, (modifiers.shift ? ssShift : 0) | (modifiers.alt ? ssAlt : 0) | (modifiers.ctrl ? ssCtrl : 0));
+  }
+  void MakeWindow() override { form_->CreateWindowHandle(); }
+
+ private:
+  TForm* const form_;
+};
+
+}  // namespace platform
+
+TComponent::TComponent(TComponent* owner) {
+  if (owner) owner->components_.emplace_back(this);
+}
+
+TComponent::~TComponent() {
+  // Owned components go last created first.
+  while (!components_.empty()) components_.pop_back();
+}
+
+TForm::TForm()
+    : TComponent(nullptr),
+      window_(std::make_unique<platform::Window>()),
+      link_(std::make_unique<platform::FormLink>(this)),
+      canvas_(std::make_unique<TCanvas>(this)) {
+  window_->owner = link_.get();
+}
+
+TForm::~TForm() { window_->Destroy(); }
+
+bool TForm::HandleAllocated() const { return window_->xid != 0; }
+
+HWND TForm::Handle() {
+  if (!window_->xid) CreateWindowHandle();
+  return window_.get();
+}
+
+int TForm::ClientWidth() const { return window_->clientWidth; }
+int TForm::ClientHeight() const { return window_->clientHeight; }
+
+void TForm::CreateWindowHandle() {
+  platform::CreateFormWindow(*window_, left_, top_);
+  if (!window_->xid) return;
+  SetCaption(caption_);
+  ApplySizeHints();
+  ApplyBorder();
+}
+
+void TForm::ApplySizeHints() {
+  // A fixed size: the user can neither resize nor maximize the window.
+  platform::SetSizeHints(*window_, left_, top_, borderStyle_ != bsSizeable && !window_->fullScreen);
+}
+
+void TForm::ApplyBorder() {
+  const bool sizeable = borderStyle_ == bsSizeable;
+  platform::SetFrame(*window_, {.decorated = borderStyle_ != bsNone,
+                                .systemMenu = (borderIcons_ & biSystemMenu) != 0,
+                                .minimize = (borderIcons_ & biMinimize) != 0,
+                                .maximize = sizeable && (borderIcons_ & biMaximize),
+                                // Full screen, the window manager sizes the window to the screen.
+                                .resize = sizeable || window_->fullScreen,
+                                .resizeHandles = sizeable});
+}
+
+void TForm::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  platform::SetTitle(*window_, caption_);
+}
+
+void TForm::SetClientWidth(int width) {
+  window_->clientWidth = width;
+  if (!HandleAllocated()) return;
+  ApplySizeHints();
+  platform::ResizeToClient(*window_);
+}
+
+void TForm::SetClientHeight(int height) {
+  window_->clientHeight = height;
+  SetClientWidth(window_->clientWidth);
+}
+
+void TForm::SetLeft(int left) {
+  left_ = left;
+  if (!HandleAllocated()) return;
+  ApplySizeHints();
+  platform::MoveTo(*window_, left_, top_);
+}
+
+void TForm::SetTop(int top) {
+  top_ = top;
+  SetLeft(left_);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  if (style == borderStyle_) return;
+  // The window keeps its identity: only its hints change, so a device or
+  // rendering context taken on it stays valid.
+  borderStyle_ = style;
+  if (window_->fullScreen) {
+    // A border ends full screen: the window manager lets the window go, and
+    // it takes its own size, place and hints again.
+    window_->fullScreen = false;
+    windowState_ = wsNormal;
+    platform::RequestFullScreen(*window_, false);
+    ApplySizeHints();
+    ApplyBorder();
+    platform::MoveResizeToClient(*window_, left_, top_);
+    return;
+  }
+  ApplySizeHints();
+  ApplyBorder();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+  borderIcons_ = icons;
+  ApplyBorder();
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  windowState_ = state;
+  if (!HandleAllocated() || !platform::DisplayAvailable()) return;
+  if (state == wsMinimized) {
+    platform::Minimize(*window_);
+  } else if (state == wsMaximized && borderStyle_ == bsNone && platform::FullScreenAvailable()) {
+    // Without a border, maximized is full screen: the window manager's to
+    // give, with the fixed size lifted meanwhile.
+    window_->fullScreen = true;
+    ApplySizeHints();
+    ApplyBorder();
+    platform::RequestFullScreen(*window_, true);
+  } else if (state == wsMaximized) {
+    platform::FillScreen(*window_);
+  } else if (window_->shown) {
+    platform::Map(*window_);
+  }
+  platform::Flush();
+}
+
+void TForm::BringToFront() {
+  if (!HandleAllocated() || !platform::DisplayAvailable()) return;
+  platform::Raise(*window_);
+  platform::Flush();
+}
+
+void TForm::Show() {
+  Handle();
+  window_->shown = true;
+  if (!HandleAllocated()) return;
+  platform::MapRaised(*window_);
+  platform::Flush();
+}
+
+void TForm::Close() {
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  window_->shown = false;
+  platform::Unmap(*window_);
+}
+
+void TForm::DoCreate() {
+  platform::RunGuarded([this] {
+    if (OnCreate) OnCreate(this);
+  });
+}
+
+void TForm::DoDestroy() {
+  platform::RunGuarded([this] {
+    if (OnDestroy) OnDestroy(this);
+  });
+}
+
+void TForm::DoKeyDown(WORD key, TShiftState shift) {
+  platform::RunGuarded([&] {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+  });
+}
+
+HWND GetFocus() { return platform::FocusedWindow(); }

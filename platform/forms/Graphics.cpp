@@ -1,0 +1,123 @@
+#include "platform/forms/Graphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/forms/Forms.h"
+#include "platform/winapi/Gdi.h"
+#include "platform/winapi/GdiObjects.h"
+#include "platform/x11/PresentedFrame.h"
+#include "platform/x11/WindowCapture.h"
+
+namespace platform {
+namespace {
+
+// Copies a rectangle of pixels into another, stretching by nearest neighbour.
+void Stretch(const std::uint32_t* source, int sourceStride, int sourceWidth, int sourceHeight, std::uint32_t* target,
+             int targetStride, int targetWidth, int targetHeight) {
+  for (int row = 0; row < targetHeight; ++row) {
+    const std::uint32_t* from = source + static_cast<std::ptrdiff_t>(row * sourceHeight / targetHeight) * sourceStride;
+    std::uint32_t* to = target + static_cast<std::ptrdiff_t>(row) * targetStride;
+    if (sourceWidth == targetWidth) {
+      std::copy_n(from, targetWidth, to);
+      continue;
+    }
+    for (int column = 0; column < targetWidth; ++column) to[column] = from[column * sourceWidth / targetWidth];
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+using platform::Bitmap;
+using platform::LiveBitmap;
+
+TBitmap::TBitmap() : handle_(platform::AddObject(std::make_unique<Bitmap>())), canvas_(this) {}
+
+TBitmap::~TBitmap() { DeleteObject(handle_); }
+
+int TBitmap::Width() const { return LiveBitmap(handle_)->width; }
+int TBitmap::Height() const { return LiveBitmap(handle_)->height; }
+
+void TBitmap::SetWidth(int width) {
+  Bitmap* bitmap = LiveBitmap(handle_);
+  bitmap->width = std::max(width, 0);
+  bitmap->pixels.assign(static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height), 0);
+}
+
+void TBitmap::SetHeight(int height) {
+  Bitmap* bitmap = LiveBitmap(handle_);
+  bitmap->height = std::max(height, 0);
+  bitmap->pixels.assign(static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height), 0);
+}
+
+TRect TCanvas::ClipRect() const {
+  if (bitmap_) return {0, 0, bitmap_->Width(), bitmap_->Height()};
+  return {0, 0, form_->ClientWidth(), form_->ClientHeight()};
+}
+
+std::uint32_t TCanvas::Pixel(int x, int y) const {
+  const Bitmap* bitmap = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
+  if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return 0;
+  const std::uint32_t rgb = bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x] & 0xFFFFFF;
+  return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+void TCanvas::SetPixel(int x, int y, std::uint32_t color) {
+  Bitmap* bitmap = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
+  if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return;
+  bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x] =
+      (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+}
+
+void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& sourceRect) {
+  Bitmap* target = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
+  const TRect bounds = ClipRect();
+  // Rectangles that leave their surface are not drawn.
+  if (!target || destination.Left < 0 || destination.Top < 0 || destination.Right > bounds.Right ||
+      destination.Bottom > bounds.Bottom || destination.Right <= destination.Left ||
+      destination.Bottom <= destination.Top)
+    return;
+  const int width = destination.Right - destination.Left, height = destination.Bottom - destination.Top;
+  const int sourceWidth = sourceRect.Right - sourceRect.Left, sourceHeight = sourceRect.Bottom - sourceRect.Top;
+  if (sourceWidth <= 0 || sourceHeight <= 0) return;
+  std::uint32_t* into = target->pixels.data() + static_cast<std::ptrdiff_t>(destination.Top) * target->width +
+                        destination.Left;
+
+  if (source.bitmap_) {
+    const Bitmap* from = LiveBitmap(source.bitmap_->Handle());
+    if (sourceRect.Left < 0 || sourceRect.Top < 0 || sourceRect.Right > from->width || sourceRect.Bottom > from->height)
+      return;
+    std::vector<std::uint32_t> copy(from->pixels);  // source and target may be the same bitmap
+    platform::Stretch(copy.data() + static_cast<std::ptrdiff_t>(sourceRect.Top) * from->width + sourceRect.Left,
+                      from->width, sourceWidth, sourceHeight, into, target->width, width, height);
+    return;
+  }
+  platform::Window& window = *source.form_->Handle();
+  // The frame GL presented last, kept whole; the screen where there is none.
+  const auto read = [&](std::uint32_t* out, int stride) {
+    return platform::ReadPresentedFrame(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, out,
+                                        stride) ||
+           platform::ReadWindowArea(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, out, stride);
+  };
+  if (sourceWidth == width && sourceHeight == height) {
+    read(into, target->width);
+    return;
+  }
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight));
+  if (read(pixels.data(), sourceWidth))
+    platform::Stretch(pixels.data(), sourceWidth, sourceWidth, sourceHeight, into, target->width, width, height);
+}
+
+int GetObject(HGDIOBJ object, int size, void* buffer) {
+  const Bitmap* bitmap = LiveBitmap(object);
+  if (!bitmap || !buffer || size < static_cast<int>(sizeof(BITMAP))) return 0;
+  BITMAP description{};
+  description.bmWidth = bitmap->width;
+  description.bmHeight = bitmap->height;
+  description.bmWidthBytes = bitmap->width * 4;
+  description.bmPlanes = 1;
+  description.bmBitsPixel = 32;
+  std::memcpy(buffer, &description, sizeof description);
+  return sizeof description;
+}

@@ -1,0 +1,70 @@
+// The timer component: ticks come through the application's loop.
+#include <algorithm>
+#include <vector>
+
+#include "platform/base/SysUtils.h"
+#include "platform/forms/ExceptionGuard.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/TimerList.h"
+
+namespace platform {
+namespace {
+
+std::vector<TTimer*>& Timers() {
+  static std::vector<TTimer*> timers;
+  return timers;
+}
+
+bool Running(const TTimer* timer) { return timer->Enabled() && timer->Interval() > 0; }
+
+}  // namespace
+
+void RegisterTimer(TTimer* timer) { Timers().push_back(timer); }
+
+void UnregisterTimer(TTimer* timer) { std::erase(Timers(), timer); }
+
+std::uint64_t FireDueTimers(const bool& terminated) {
+  // A handler may destroy timers, this one included: each is looked up again before it fires.
+  const std::vector<TTimer*> timers = Timers();
+  for (TTimer* timer : timers) {
+    if (terminated) return 0;
+    const auto& live = Timers();
+    if (std::find(live.begin(), live.end(), timer) == live.end()) continue;
+    if (Running(timer) && timer->DueAt() <= MonotonicMicroseconds()) timer->Fire();
+  }
+  std::uint64_t next = 0;
+  for (TTimer* timer : Timers())
+    if (Running(timer) && (next == 0 || timer->DueAt() < next)) next = timer->DueAt();
+  return next;
+}
+
+}  // namespace platform
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner) {
+  platform::RegisterTimer(this);
+  Restart();
+}
+
+TTimer::~TTimer() { platform::UnregisterTimer(this); }
+
+void TTimer::SetEnabled(bool value) {
+  if (value == enabled_) return;
+  enabled_ = value;
+  if (value) Restart();
+}
+
+void TTimer::SetInterval(unsigned milliseconds) {
+  interval_ = milliseconds;
+  Restart();
+}
+
+void TTimer::Restart() { dueAt_ = platform::MonotonicMicroseconds() + 1000u * interval_; }
+
+void TTimer::Fire() {
+  // The next tick is due one interval after this one; a late tick is not
+  // made up for with a burst.
+  dueAt_ = std::max(dueAt_ + 1000u * interval_, platform::MonotonicMicroseconds());
+  platform::RunGuarded([this] {
+    if (OnTimer) OnTimer(this);
+  });
+}

@@ -1,0 +1,11 @@
+// Rendering contexts on a device context's pixel format.
+#pragma once
+
+#include "platform/winapi/Types.h"
+
+HGLRC wglCreateContext(HDC dc);
+// Makes the context current on the calling thread; a null context releases it.
+BOOL wglMakeCurrent(HDC dc, HGLRC context);
+// Deletes the context; when it was current, no context is current afterwards.
+BOOL wglDeleteContext(HGLRC context);
+HGLRC wglGetCurrentContext();

@@ -1,0 +1,73 @@
+#include "platform/x11/EventLoop.h"
+
+#include <poll.h>
+
+#include "platform/base/SysUtils.h"
+#include "platform/x11/Keyboard.h"
+#include "platform/x11/TopLevelWindow.h"
+#include "platform/x11/XConnection.h"
+
+namespace platform {
+namespace {
+
+::Window focusedXid = 0;
+
+void Dispatch(Display* display, XEvent& event) {
+  Window* window = WindowOfXid(event.xany.window);
+  if (!window) return;
+  if (IsCloseCommand(event)) {
+    window->owner->CloseCommand();
+    return;
+  }
+  switch (event.type) {
+    case KeyPress: {
+      const WORD key = VirtualKey(XLookupKeysym(&event.xkey, 0));
+      if (key) window->owner->KeyDown(key, ModifiersOf(event.xkey.state));
+      break;
+    }
+    case FocusIn:
+      focusedXid = event.xfocus.window;
+      break;
+    case FocusOut:
+      if (focusedXid == event.xfocus.window) focusedXid = 0;
+      break;
+    case ConfigureNotify:
+      window->width = event.xconfigure.width;
+      window->height = event.xconfigure.height;
+      break;
+    case MapNotify:
+      FocusWhenMapped(display, event.xmap.window);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void DispatchPendingEvents() {
+  Display* display = XDisplay();
+  if (!display) return;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    Dispatch(display, event);
+  }
+}
+
+void WaitForEvents(std::uint64_t until, int wakeFd) {
+  const std::uint64_t now = MonotonicMicroseconds();
+  const std::uint64_t wait = until > now ? until - now : 0;
+  const timespec timeout{static_cast<time_t>(wait / 1000000u), static_cast<long>(wait % 1000000u) * 1000};
+  Display* display = XDisplay();
+  if (display) {
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) return;
+  }
+  pollfd fds[2] = {{display ? ConnectionNumber(display) : -1, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  ppoll(fds, 2, until == 0 ? nullptr : &timeout, nullptr);
+}
+
+Window* FocusedWindow() { return WindowOfXid(focusedXid); }
+
+}  // namespace platform

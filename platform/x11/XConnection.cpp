@@ -1,0 +1,95 @@
+#include "platform/x11/XConnection.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+XErrorEvent lastError{};
+bool printErrors = false;
+
+std::function<void()>& ConnectionLostHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+// Xlib ends the process when this returns.
+int ConnectionLost(Display*) {
+  static bool lost = false;
+  if (lost) return 0;
+  lost = true;
+  std::fprintf(stderr, "%s: lost the connection to the X server\n", program_invocation_short_name);
+  if (ConnectionLostHandler()) ConnectionLostHandler()();
+  return 0;
+}
+
+int AbsorbError(Display* display, XErrorEvent* event) {
+  lastError = *event;
+  if (printErrors) {
+    char text[256];
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %u.%u, serial %lu)\n", text, event->request_code, event->minor_code,
+                 event->serial);
+  }
+  return 0;
+}
+
+Display* OpenDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display) {
+    printErrors = std::getenv("TEXTURE_DEMO_X_ERRORS") != nullptr;
+    XSetErrorHandler(AbsorbError);
+    XSetIOErrorHandler(ConnectionLost);
+  }
+  return display;
+}
+
+XAtomTable InternAtoms(Display* display) {
+  const auto intern = [display](const char* name) { return XInternAtom(display, name, False); };
+  return {.wmProtocols = intern("WM_PROTOCOLS"),
+          .wmDeleteWindow = intern("WM_DELETE_WINDOW"),
+          .utf8String = intern("UTF8_STRING"),
+          .netWmName = intern("_NET_WM_NAME"),
+          .netWmWindowType = intern("_NET_WM_WINDOW_TYPE"),
+          .netWmWindowTypeDialog = intern("_NET_WM_WINDOW_TYPE_DIALOG"),
+          .netWmWindowTypeNormal = intern("_NET_WM_WINDOW_TYPE_NORMAL"),
+          .netWmPid = intern("_NET_WM_PID"),
+          .netWmState = intern("_NET_WM_STATE"),
+          .netWmStateFullscreen = intern("_NET_WM_STATE_FULLSCREEN"),
+          .netSupportingWmCheck = intern("_NET_SUPPORTING_WM_CHECK"),
+          .motifWmHints = intern("_MOTIF_WM_HINTS"),
+          .messageText = intern("_MESSAGE_TEXT")};
+}
+}  // namespace
+
+Display* XDisplay() {
+  // Never closed: closing it would unload the GL driver Mesa loaded for it
+  // before the exit handlers and the leak checker have run; the server
+  // frees what the connection held when the process ends.
+  static Display* const display = OpenDisplay();
+  return display;
+}
+
+const XAtomTable& XAtoms() {
+  static const XAtomTable atoms = InternAtoms(XDisplay());
+  return atoms;
+}
+
+const XErrorEvent& LastXError() { return lastError; }
+
+void SetConnectionLostHandler(std::function<void()> handler) { ConnectionLostHandler() = std::move(handler); }
+
+XErrorTrap::XErrorTrap() : firstSerial_(0) {
+  if (Display* display = XDisplay()) firstSerial_ = NextRequest(display);
+}
+
+bool XErrorTrap::SyncFailed() {
+  Display* display = XDisplay();
+  if (!display) return true;
+  XSync(display, False);
+  return lastError.error_code != 0 && lastError.serial >= firstSerial_;
+}
+
+}  // namespace platform
