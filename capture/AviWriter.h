@@ -17,11 +17,12 @@ namespace capture {
 // The stream header ('strh') as the caller sets it; the writer fills in the
 // stream's length.
 struct AviStreamHeader {
-  std::uint32_t type, handler, flags;
-  std::uint16_t priority, language;
-  std::uint32_t initialFrames, scale, rate, start, suggestedBufferSize, quality, sampleSize;
+  std::uint32_t type = 0, handler = 0, flags = 0;
+  std::uint16_t priority = 0, language = 0;
+  std::uint32_t initialFrames = 0, scale = 0, rate = 0, start = 0, suggestedBufferSize = 0, quality = 0,
+                sampleSize = 0;
   struct {
-    std::int32_t left, top, right, bottom;  // stored as 16 bits each
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // stored as 16 bits each
   } frame;
 };
 
