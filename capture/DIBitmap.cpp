@@ -3,6 +3,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Graphics.h"
 #include "platform/winapi/DIBConversion.h"
+#include "platform/winapi/DibStride.h"
 #include "platform/winapi/Gdi.h"
 
 void BuildDIBHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, std::int32_t colourCount) {
@@ -27,7 +28,7 @@ void BuildDIBHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, std::int32_t colou
   header.biClrImportant = 0;
   header.biCompression = BI_RGB;
   if (header.biBitCount == 16 || header.biBitCount == 32) header.biBitCount = 24;
-  const auto stride = static_cast<DWORD>((static_cast<std::int64_t>(header.biWidth) * header.biBitCount + 31) / 32 * 4);
+  const DWORD stride = platform::DibStride(static_cast<std::uint32_t>(header.biWidth), header.biBitCount).value_or(0);
   header.biSizeImage = stride * static_cast<DWORD>(header.biHeight);
 }
 

@@ -1,9 +1,7 @@
-// BMP loader on arbitrary files.
-#include "fuzz/FuzzFile.h"
-#include "texture/GLTexture.h"
+// BMP decoder on arbitrary bytes.
+#include "texture/ImageDecoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  TTexture texture;
-  texture.LoadBMP(FuzzFile("image.bmp", data, size));
+  decoding::DecodeBmp({data, size});
   return 0;
 }

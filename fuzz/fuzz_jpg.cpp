@@ -1,9 +1,6 @@
-// JPEG loader on arbitrary files; its message box is silenced. Every header
-// goes through the loader's own checks; a picture above four megapixels that
-// passes them is not decoded in full, so that the fuzzer keeps its pace
+// JPEG decoder on arbitrary bytes, with the loader's limit. A picture above
+// four megapixels is not decoded in full, so that the fuzzer keeps its pace
 // (one such decode takes seconds under the sanitizers).
-#include "fuzz/FuzzFile.h"
-#include "platform/winapi/MessageBox.h"
 #include "platform/base/SysUtils.h"
 #include "texture/GLTexture.h"
 #include "texture/JpegReader.h"
@@ -13,18 +10,12 @@ constexpr std::uint64_t kLargestDecoded = 4ull << 20;  // pixels
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    platform::SetMessageBoxHandler([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
-    return true;
-  }();
-  (void)quiet;
-  JpegReader header(std::vector<std::uint8_t>(data, data + size));
-  if (header.ReadHeader(TTexture::kMaxJpegPixels) &&
-      std::uint64_t{header.Width()} * header.Height() > kLargestDecoded)
+  JpegReader jpeg(std::vector<std::uint8_t>(data, data + size));
+  if (!jpeg.ReadHeader(TTexture::kMaxJpegPixels) || std::uint64_t{jpeg.Width()} * jpeg.Height() > kLargestDecoded)
     return 0;
-  TTexture texture;
+  ByteArray pixels;
   try {
-    texture.LoadJPG(FuzzFile("image.jpg", data, size));
+    jpeg.DecodeTo(pixels);
   } catch (const Exception&) {
     // Fatal decoder errors are reported this way.
   }

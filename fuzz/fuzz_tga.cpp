@@ -1,9 +1,7 @@
-// TGA loader on arbitrary files.
-#include "fuzz/FuzzFile.h"
-#include "texture/GLTexture.h"
+// TGA decoder on arbitrary bytes.
+#include "texture/ImageDecoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  TTexture texture;
-  texture.LoadTGA(FuzzFile("image.tga", data, size));
+  decoding::DecodeTga({data, size});
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/winapi/DibStride.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/GdiObjects.h"
 
@@ -115,7 +116,7 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
       (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) || start >= static_cast<UINT>(bitmap->height))
     return 0;
   const int rows = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(bitmap->height) - start));
-  const std::size_t stride = (static_cast<std::size_t>(bitmap->width) * depth + 31) / 32 * 4;
+  const std::size_t stride = *platform::DibStride(static_cast<std::uint32_t>(bitmap->width), depth);
 
   std::vector<PALETTEENTRY> palette;
   if (depth <= 8) {
