@@ -1,6 +1,6 @@
 #include "app/Main.h"
 
-#include "glbinding/GL.h"
+#include "glbinding/OpenGLTable.h"
 #include "platform/base/SysUtils.h"
 
 using namespace gl;

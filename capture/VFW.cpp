@@ -1,10 +1,9 @@
 #include "capture/VFW.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "capture/AviWriter.h"
+#include "platform/base/HandleRegistry.h"
 
 namespace capture {
 
@@ -39,32 +38,19 @@ namespace {
 
 int initialisations = 0;
 
-// The live objects; a handle not among them is refused.
-std::vector<std::unique_ptr<AviFile>>& Files() {
-  static std::vector<std::unique_ptr<AviFile>> files;
+platform::HandleRegistry<AviFile>& Files() {
+  static platform::HandleRegistry<AviFile> files;
   return files;
 }
 
-std::vector<std::unique_ptr<AviStream>>& Streams() {
-  static std::vector<std::unique_ptr<AviStream>> streams;
+platform::HandleRegistry<AviStream>& Streams() {
+  static platform::HandleRegistry<AviStream> streams;
   return streams;
-}
-
-template <typename T>
-T* Live(const std::vector<std::unique_ptr<T>>& objects, T* handle) {
-  for (const auto& object : objects)
-    if (object.get() == handle) return handle;
-  return nullptr;
-}
-
-template <typename T>
-void Erase(std::vector<std::unique_ptr<T>>& objects, T* handle) {
-  std::erase_if(objects, [&](const auto& object) { return object.get() == handle; });
 }
 
 ULONG ReleaseFile(AviFile* file) {
   const ULONG left = file->Release();
-  if (left == 0) Erase(Files(), file);  // completes the file on disk
+  if (left == 0) Files().Remove(file);  // completes the file on disk
   return left;
 }
 
@@ -86,16 +72,14 @@ HRESULT AVIFileOpenA(PAVIFILE* file, const char* fileName, UINT mode, void*) {
   if (!fileName || (mode & (OF_CREATE | OF_WRITE)) != (OF_CREATE | OF_WRITE)) return AVIERR_UNSUPPORTED;
   std::unique_ptr<capture::AviWriter> writer = capture::AviWriter::Create(fileName);
   if (!writer) return AVIERR_FILEOPEN;
-  auto opened = std::make_unique<AviFile>(std::move(writer));
-  *file = opened.get();
-  capture::Files().push_back(std::move(opened));
+  *file = capture::Files().Add(std::make_unique<AviFile>(std::move(writer)));
   return AVIERR_OK;
 }
 
 HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMINFOA* info) {
   if (!stream) return AVIERR_BADPARAM;
   *stream = nullptr;
-  AviFile* live = capture::Live(capture::Files(), file);
+  AviFile* live = capture::Files().Find(file);
   if (!live || !info) return AVIERR_BADHANDLE;
   if (live->hasStream || info->fccType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
   live->hasStream = true;
@@ -113,14 +97,12 @@ HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMI
                                   .sampleSize = info->dwSampleSize,
                                   .frame = {info->rcFrame.left, info->rcFrame.top, info->rcFrame.right,
                                             info->rcFrame.bottom}});
-  auto created = std::make_unique<AviStream>(live);
-  *stream = created.get();
-  capture::Streams().push_back(std::move(created));
+  *stream = capture::Streams().Add(std::make_unique<AviStream>(live));
   return AVIERR_OK;
 }
 
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, const void* format, LONG formatSize) {
-  AviStream* live = capture::Live(capture::Streams(), stream);
+  AviStream* live = capture::Streams().Find(stream);
   if (!live) return AVIERR_BADHANDLE;
   if (position != 0 || live->formatSet || !format || formatSize < static_cast<LONG>(sizeof(BITMAPINFOHEADER)))
     return AVIERR_BADFORMAT;
@@ -131,7 +113,7 @@ HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, const void* format,
 
 HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, const void* buffer, LONG bufferSize, DWORD,
                        LONG* samplesWritten, LONG* bytesWritten) {
-  AviStream* live = capture::Live(capture::Streams(), stream);
+  AviStream* live = capture::Streams().Find(stream);
   if (!live) return AVIERR_BADHANDLE;
   capture::AviWriter& writer = live->file->Writer();
   // Frames are stored in order, one a call.
@@ -144,18 +126,18 @@ HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, const void* 
 }
 
 ULONG AVIStreamRelease(PAVISTREAM stream) {
-  AviStream* live = capture::Live(capture::Streams(), stream);
+  AviStream* live = capture::Streams().Find(stream);
   if (!live) return 0;
   const ULONG left = live->Release();
   if (left == 0) {
     AviFile* file = live->file;
-    capture::Erase(capture::Streams(), live);
+    capture::Streams().Remove(live);
     capture::ReleaseFile(file);
   }
   return left;
 }
 
 ULONG AVIFileRelease(PAVIFILE file) {
-  AviFile* live = capture::Live(capture::Files(), file);
+  AviFile* live = capture::Files().Find(file);
   return live ? capture::ReleaseFile(live) : 0;
 }

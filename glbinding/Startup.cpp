@@ -1,11 +1,13 @@
 #include "glbinding/Startup.h"
 
-#include "glbinding/GL.h"
-#include "glbinding/GLu.h"
-#include "glbinding/Glut.h"
-#include "glbinding/Opengl.h"
+#include "glbinding/OpenGLTable.h"
+#include "glbinding/GLuTable.h"
+#include "glbinding/GlutTable.h"
+#include "platform/base/SysUtils.h"
 
 namespace gl {
+
+void InitializeOpengl() { platform::SetFPUControlWord(ProgramControlWord); }
 
 void InitializeBindingUnits() {
   InitializeGL();

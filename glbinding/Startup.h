@@ -3,8 +3,13 @@
 
 namespace gl {
 
-// Runs the units' initialisation in their fixed order: GL, GLu, Glut, then
-// Opengl (GLClass and GLExt have nothing to do). No exception escapes.
+// Runs the units' initialisation in their fixed order: the OpenGL, GLU and
+// GLUT tables, then InitializeOpengl (GLClass and GLExt have nothing to do).
+// No exception escapes.
 void InitializeBindingUnits();
+
+// Sets the program's floating-point control word a second time, after the
+// libraries' own start-up code has run.
+void InitializeOpengl();
 
 }  // namespace gl

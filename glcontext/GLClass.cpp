@@ -3,18 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "glbinding/GL.h"
-#include "glbinding/GLu.h"
+#include "glbinding/OpenGLTable.h"
+#include "glbinding/GLuTable.h"
 #include "platform/winapi/DisplaySettings.h"
 #include "platform/winapi/GLContext.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/PixelFormat.h"
 
-bool DoubleBuffer = true;
-bool ColorIndex = false;
-std::uint8_t ColorBits = 16;
-std::uint8_t DepthBits = 16;
-std::uint8_t StencilBits = 8;
+TPixelFormatSettings PixelFormatSettings;
 
 namespace {
 
@@ -57,11 +53,11 @@ HPALETTE SetupPixelFormat(HDC dc) {
   descriptor.nSize = sizeof descriptor;
   descriptor.nVersion = 1;
   descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-  if (DoubleBuffer) descriptor.dwFlags |= PFD_DOUBLEBUFFER;
-  descriptor.iPixelType = ColorIndex ? PFD_TYPE_COLORINDEX : PFD_TYPE_RGBA;
-  descriptor.cColorBits = ColorBits;
-  descriptor.cDepthBits = DepthBits;
-  descriptor.cStencilBits = StencilBits;
+  if (PixelFormatSettings.DoubleBuffer) descriptor.dwFlags |= PFD_DOUBLEBUFFER;
+  descriptor.iPixelType = PixelFormatSettings.ColorIndex ? PFD_TYPE_COLORINDEX : PFD_TYPE_RGBA;
+  descriptor.cColorBits = PixelFormatSettings.ColorBits;
+  descriptor.cDepthBits = PixelFormatSettings.DepthBits;
+  descriptor.cStencilBits = PixelFormatSettings.StencilBits;
   descriptor.iLayerType = PFD_MAIN_PLANE;
 
   const int format = gl::ChoosePixelFormat(dc, &descriptor);
@@ -76,8 +72,8 @@ HPALETTE SetupPixelFormat(HDC dc) {
       RealizePalette(dc);
     }
   }
-  DoubleBuffer = true;
-  ColorIndex = false;
+  PixelFormatSettings.DoubleBuffer = true;
+  PixelFormatSettings.ColorIndex = false;
   return palette;
 }
 
@@ -133,7 +129,7 @@ void TOpenGL::ReleaseContext() {
 void TOpenGL::SetFullScreen(bool value) {
   FullScreen = value;
   if (value) {
-    ChangeDisplayMode(Width, Height, ColorBits);
+    ChangeDisplayMode(Width, Height, PixelFormatSettings.ColorBits);
     Form->SetLeft(0);
     Form->SetTop(0);
     Form->SetBorderStyle(bsNone);

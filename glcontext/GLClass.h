@@ -7,13 +7,17 @@
 #include "platform/forms/Forms.h"
 #include "platform/winapi/Types.h"
 
-// Settings of every pixel-format request. SetupPixelFormat resets DoubleBuffer
-// and ColorIndex after each use; ColorBits is also the full-screen depth.
-extern bool DoubleBuffer;
-extern bool ColorIndex;
-extern std::uint8_t ColorBits;
-extern std::uint8_t DepthBits;
-extern std::uint8_t StencilBits;
+// What every pixel-format request asks for. SetupPixelFormat resets
+// DoubleBuffer and ColorIndex after each use; ColorBits is also the depth of
+// the full-screen display mode.
+struct TPixelFormatSettings {
+  bool DoubleBuffer = true;
+  bool ColorIndex = false;
+  std::uint8_t ColorBits = 16;
+  std::uint8_t DepthBits = 16;
+  std::uint8_t StencilBits = 8;
+};
+extern TPixelFormatSettings PixelFormatSettings;
 
 // Chooses and sets the pixel format on the device context; returns the
 // palette it made and realised when the format needs one, or null.

@@ -9,9 +9,9 @@
 #include <csignal>
 
 #include "glbinding/EntryTable.h"
-#include "glbinding/GL.h"
-#include "glbinding/GLu.h"
-#include "glbinding/Glut.h"
+#include "glbinding/OpenGLTable.h"
+#include "glbinding/GLuTable.h"
+#include "glbinding/GlutTable.h"
 #include "glbinding/Startup.h"
 #include "platform/winapi/PixelFormat.h"
 #include "platform/base/SysUtils.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "glbinding/GL.h"
+#include "glbinding/OpenGLTable.h"
 #include "glcontext/GLClass.h"
 #include "platform/winapi/DisplaySettings.h"
 #include "platform/winapi/GLContext.h"

@@ -81,19 +81,19 @@ TEST_F(PixelFormatTest, RequestFollowsTheSettingsAndResetsTheTwoFlags) {
   const PIXELFORMATDESCRIPTOR zero{};
   EXPECT_EQ(std::memcmp(&zeroedRest, &zero, sizeof zero), 0);
 
-  DoubleBuffer = false;
-  ColorIndex = true;
-  ColorBits = 8;
+  PixelFormatSettings.DoubleBuffer = false;
+  PixelFormatSettings.ColorIndex = true;
+  PixelFormatSettings.ColorBits = 8;
   SetupPixelFormat(dc);
   EXPECT_EQ(requested.dwFlags, 36u);
   EXPECT_EQ(requested.iPixelType, PFD_TYPE_COLORINDEX);
   EXPECT_EQ(requested.cColorBits, 8);
-  EXPECT_TRUE(DoubleBuffer);
-  EXPECT_FALSE(ColorIndex);
-  EXPECT_EQ(ColorBits, 8);
-  EXPECT_EQ(DepthBits, 16);
-  EXPECT_EQ(StencilBits, 8);
-  ColorBits = 16;
+  EXPECT_TRUE(PixelFormatSettings.DoubleBuffer);
+  EXPECT_FALSE(PixelFormatSettings.ColorIndex);
+  EXPECT_EQ(PixelFormatSettings.ColorBits, 8);
+  EXPECT_EQ(PixelFormatSettings.DepthBits, 16);
+  EXPECT_EQ(PixelFormatSettings.StencilBits, 8);
+  PixelFormatSettings.ColorBits = 16;
   ReleaseDC(form.Handle(), dc);
 }
 

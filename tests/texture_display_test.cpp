@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "app/Main.h"
-#include "glbinding/GL.h"
+#include "glbinding/OpenGLTable.h"
 #include "glcontext/GLClass.h"
 #include "platform/winapi/MessageBox.h"
 #include "platform/base/SysUtils.h"

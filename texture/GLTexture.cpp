@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "glbinding/GL.h"
-#include "glbinding/GLu.h"
+#include "glbinding/OpenGLTable.h"
+#include "glbinding/GLuTable.h"
 #include "platform/base/FileInput.h"
 #include "platform/winapi/GLContext.h"
 #include "platform/winapi/MessageBox.h"

@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/base/HandleRegistry.h"
 #include "platform/winapi/GdiObjects.h"
 
 namespace platform {
 namespace {
 
-std::vector<std::unique_ptr<GdiObject>>& Objects() {
-  static std::vector<std::unique_ptr<GdiObject>> objects;
+HandleRegistry<GdiObject>& Objects() {
+  static HandleRegistry<GdiObject> objects;
   return objects;
 }
 
-std::vector<std::unique_ptr<DeviceContext>>& DeviceContexts() {
-  static std::vector<std::unique_ptr<DeviceContext>> contexts;
+HandleRegistry<DeviceContext>& DeviceContexts() {
+  static HandleRegistry<DeviceContext> contexts;
   return contexts;
 }
 
@@ -37,23 +38,14 @@ GdiObject* DefaultPalette() {
   return palette;
 }
 
-GdiObject* AddObject(std::unique_ptr<GdiObject> object) {
-  Objects().push_back(std::move(object));
-  return Objects().back().get();
-}
+GdiObject* AddObject(std::unique_ptr<GdiObject> object) { return Objects().Add(std::move(object)); }
 
 GdiObject* LiveObject(HGDIOBJ handle, DWORD type) {
-  if (!handle) return nullptr;
-  for (const auto& object : Objects())
-    if (object.get() == handle) return type == 0 || object->type == type ? object.get() : nullptr;
-  return nullptr;
+  GdiObject* object = handle ? Objects().Find(handle) : nullptr;
+  return object && (type == 0 || object->type == type) ? object : nullptr;
 }
 
-DeviceContext* LiveDC(HDC dc) {
-  for (const auto& context : DeviceContexts())
-    if (context.get() == dc) return context.get();
-  return nullptr;
-}
+DeviceContext* LiveDC(HDC dc) { return DeviceContexts().Find(dc); }
 
 int PalettesLeftSelected() { return palettesLeftSelected; }
 
@@ -72,17 +64,14 @@ HDC GetDC(HWND window) {
   auto context = std::make_unique<platform::DeviceContext>();
   context->window = window;
   context->palette = platform::DefaultPalette();
-  platform::DeviceContexts().push_back(std::move(context));
-  return platform::DeviceContexts().back().get();
+  return platform::DeviceContexts().Add(std::move(context));
 }
 
 int ReleaseDC(HWND window, HDC dc) {
-  auto& contexts = platform::DeviceContexts();
-  const auto found = std::find_if(contexts.begin(), contexts.end(),
-                                  [&](const auto& c) { return c.get() == dc && c->window == window; });
-  if (found == contexts.end()) return 0;
-  platform::palettesLeftSelected += (*found)->palette != platform::DefaultPalette();
-  contexts.erase(found);
+  platform::DeviceContext* context = LiveDC(dc);
+  if (!context || context->window != window) return 0;
+  platform::palettesLeftSelected += context->palette != platform::DefaultPalette();
+  platform::DeviceContexts().Remove(context);
   return 1;
 }
 
@@ -126,7 +115,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     if (context->palette == live) context->palette = platform::DefaultPalette();
     if (context->bitmap == live) context->bitmap = nullptr;
   }
-  std::erase_if(platform::Objects(), [&](const auto& o) { return o.get() == live; });
+  platform::Objects().Remove(live);
   return 1;
 }
 

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "glbinding/GL.h"
-#include "glbinding/GLu.h"
+#include "glbinding/OpenGLTable.h"
+#include "glbinding/GLuTable.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "glbinding/Glut.h"
+#include "glbinding/GlutTable.h"
 
 #include "glbinding/EntryTable.h"
 

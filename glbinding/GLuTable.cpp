@@ -1,4 +1,4 @@
-#include "glbinding/GLu.h"
+#include "glbinding/GLuTable.h"
 
 #include "glbinding/EntryTable.h"
 

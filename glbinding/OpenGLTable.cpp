@@ -1,4 +1,4 @@
-#include "glbinding/GL.h"
+#include "glbinding/OpenGLTable.h"
 
 #include "glbinding/EntryTable.h"
 #include "platform/winapi/PixelFormat.h"
