@@ -2,12 +2,12 @@
 // kilobytes: the rollover to AVIX parts, the super index, the standard
 // indexes of every part and the legacy index of the first, as a reader
 // (ours, then ffprobe) finds the frames through them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
 
 #include "capture/AviWriter.h"
 #include "capture/RiffBuilder.h"
@@ -32,8 +32,8 @@ class AviWriterTest : public ::testing::Test {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     capture::AviWriter writer(std::make_unique<capture::FileSink>(fd), kPartSize);
-    writer.SetStreamHeader({.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24,
-                            .frame = {0, 0, kWidth, kHeight}});
+    writer.SetStreamHeader(
+        {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, kWidth, kHeight}});
     std::uint8_t format[40] = {40};
     const std::int32_t width = kWidth, height = kHeight;
     std::memcpy(format + 4, &width, 4);
@@ -78,8 +78,8 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
   // The super index lists one standard index a part, in order.
   const RiffChunk& first = file.Parts().front();
   const std::uint64_t indx = first.Find("indx")->offset;
-  EXPECT_EQ(file.U16(indx), 4);                    // wLongsPerEntry
-  EXPECT_EQ(file.Bytes(indx + 3, 1)[0], 0);        // bIndexType: an index of indexes
+  EXPECT_EQ(file.U16(indx), 4);                        // wLongsPerEntry
+  EXPECT_EQ(file.Bytes(indx + 3, 1)[0], 0);            // bIndexType: an index of indexes
   ASSERT_EQ(file.U32(indx + 4), file.Parts().size());  // nEntriesInUse
   EXPECT_EQ(file.U32(indx + 8), capture::FourCC('0', '0', 'd', 'b'));
   int frameNumber = 0;
@@ -89,13 +89,14 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
     const std::uint64_t ix00 = file.U32(entry) | static_cast<std::uint64_t>(file.U32(entry + 4)) << 32;
     const RiffChunk* index = part.Find("ix00");
     ASSERT_NE(index, nullptr) << "part " << p;
-    EXPECT_EQ(ix00, index->offset - 8) << "part " << p;           // qwOffset, of the chunk's header
-    EXPECT_EQ(file.U32(entry + 8), index->size + 8) << "part " << p;  // dwSize
+    EXPECT_EQ(ix00, index->offset - 8) << "part " << p;                 // qwOffset, of the chunk's header
+    EXPECT_EQ(file.U32(entry + 8), index->size + 8) << "part " << p;    // dwSize
     EXPECT_EQ(file.U32(entry + 12), framesPerPart[p]) << "part " << p;  // dwDuration
 
     // The standard index: base + offset is each frame's data, with its size.
     ASSERT_EQ(file.U32(index->offset + 4), framesPerPart[p]);  // nEntriesInUse
-    const std::uint64_t base = file.U32(index->offset + 12) | static_cast<std::uint64_t>(file.U32(index->offset + 16)) << 32;
+    const std::uint64_t base = file.U32(index->offset + 12) | static_cast<std::uint64_t>(file.U32(index->offset + 16))
+                                                                  << 32;
     EXPECT_EQ(base, part.offset - 8) << "part " << p;  // the part's 'RIFF' tag
     const auto frames = Frames(part);
     for (std::size_t i = 0; i < frames.size(); ++i, ++frameNumber) {

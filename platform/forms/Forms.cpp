@@ -3,7 +3,6 @@
 
 #include "platform/forms/ExceptionGuard.h"
 #include "platform/forms/Graphics.h"
-#include "platform/x11/EventLoop.h"
 #include "platform/x11/FormWindow.h"
 #include "platform/x11/XConnection.h"
 
@@ -17,7 +16,8 @@ class FormLink final : public WindowOwner {
   explicit FormLink(TForm* form) : form_(form) {}
   void CloseCommand() override { form_->Close(); }
   void KeyDown(WORD key, KeyModifiers modifiers) override {
-    form_->DoKeyDown(key, (modifiers.shift ? ssShift : 0) | (modifiers.alt ? ssAlt : 0) | (modifiers.ctrl ? ssCtrl : 0));
+    form_->DoKeyDown(key,
+                     (modifiers.shift ? ssShift : 0) | (modifiers.alt ? ssAlt : 0) | (modifiers.ctrl ? ssCtrl : 0));
   }
   void MakeWindow() override { form_->CreateWindowHandle(); }
 

@@ -10,8 +10,6 @@
 namespace platform {
 namespace {
 
-::Window focusedXid = 0;
-
 void Dispatch(Display* display, XEvent& event) {
   Window* window = WindowOfXid(event.xany.window);
   if (!window) return;
@@ -26,10 +24,10 @@ void Dispatch(Display* display, XEvent& event) {
       break;
     }
     case FocusIn:
-      focusedXid = event.xfocus.window;
+      SetFocusedXid(event.xfocus.window);
       break;
     case FocusOut:
-      if (focusedXid == event.xfocus.window) focusedXid = 0;
+      if (FocusedWindow() == window) SetFocusedXid(0);
       break;
     case ConfigureNotify:
       window->width = event.xconfigure.width;
@@ -67,7 +65,5 @@ void WaitForEvents(std::uint64_t until, int wakeFd) {
   pollfd fds[2] = {{display ? ConnectionNumber(display) : -1, POLLIN, 0}, {wakeFd, POLLIN, 0}};
   ppoll(fds, 2, until == 0 ? nullptr : &timeout, nullptr);
 }
-
-Window* FocusedWindow() { return WindowOfXid(focusedXid); }
 
 }  // namespace platform

@@ -15,8 +15,4 @@ void DispatchPendingEvents();
 // until `until` (monotonic microseconds; 0: no limit).
 void WaitForEvents(std::uint64_t until, int wakeFd);
 
-// The window that last received the keyboard focus, as focus events tell;
-// null when none has it.
-Window* FocusedWindow();
-
 }  // namespace platform

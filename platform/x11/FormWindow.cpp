@@ -3,18 +3,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <map>
 
 #include "platform/x11/TopLevelWindow.h"
 #include "platform/x11/XConnection.h"
 
 namespace platform {
 namespace {
-
-std::map<::Window, Window*>& WindowsByXid() {
-  static std::map<::Window, Window*> windows;
-  return windows;
-}
 
 // The display, while the window has an X window on it.
 Display* DisplayOf(const Window& window) { return window.xid ? XDisplay() : nullptr; }
@@ -25,19 +19,21 @@ unsigned ClientHeight(const Window& window) { return static_cast<unsigned>(std::
 // _MOTIF_WM_HINTS: which of its fields are set, and the bits of each.
 enum : long { kMotifFunctions = 1, kMotifDecorations = 2 };
 enum : long { kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32 };
-enum : long { kDecoBorder = 2, kDecoResize = 4, kDecoTitle = 8, kDecoMenu = 16, kDecoMinimize = 32, kDecoMaximize = 64 };
+enum : long {
+  kDecoBorder = 2,
+  kDecoResize = 4,
+  kDecoTitle = 8,
+  kDecoMenu = 16,
+  kDecoMinimize = 32,
+  kDecoMaximize = 64
+};
 
 }  // namespace
-
-Window* WindowOfXid(::Window xid) {
-  const auto found = WindowsByXid().find(xid);
-  return found == WindowsByXid().end() ? nullptr : found->second;
-}
 
 void Window::Destroy() {
   Display* display = XDisplay();
   if (!xid || !display) return;
-  WindowsByXid().erase(xid);
+  ForgetWindow(xid);
   XDestroyWindow(display, xid);
   XFreeColormap(display, colormap);
   XFlush(display);
@@ -70,10 +66,10 @@ void CreateFormWindow(Window& window, int left, int top) {
   attributes.event_mask = KeyPressMask | StructureNotifyMask | ExposureMask | FocusChangeMask;
   window.width = static_cast<int>(ClientWidth(window));
   window.height = static_cast<int>(ClientHeight(window));
-  window.xid = XCreateWindow(display, root, left, top, ClientWidth(window), ClientHeight(window), 0, window.depth,
-                             InputOutput, window.visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
-                             &attributes);
-  WindowsByXid()[window.xid] = &window;
+  window.xid =
+      XCreateWindow(display, root, left, top, ClientWidth(window), ClientHeight(window), 0, window.depth, InputOutput,
+                    window.visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+  RegisterWindow(window);
   AcceptCloseCommand(display, window.xid);
   SetWindowOwner(display, window.xid);
   SetWindowType(display, window.xid, XAtoms().netWmWindowTypeNormal);
@@ -126,7 +122,8 @@ void SetTitle(Window& window, const std::string& title) {
 }
 
 void ResizeToClient(Window& window) {
-  if (Display* display = DisplayOf(window)) XResizeWindow(display, window.xid, ClientWidth(window), ClientHeight(window));
+  if (Display* display = DisplayOf(window))
+    XResizeWindow(display, window.xid, ClientWidth(window), ClientHeight(window));
 }
 
 void MoveTo(Window& window, int left, int top) {

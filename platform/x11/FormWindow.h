@@ -13,12 +13,12 @@ namespace platform {
 // What the window manager lets the user do with the window, and how it
 // decorates it.
 struct WindowFrame {
-  bool decorated = true;     // border and title bar
-  bool systemMenu = true;    // the window menu
-  bool minimize = true;      // minimize button and command
-  bool maximize = true;      // maximize button and command
-  bool resize = true;        // the window manager may resize it
-  bool resizeHandles = true; // the user may drag its edges
+  bool decorated = true;      // border and title bar
+  bool systemMenu = true;     // the window menu
+  bool minimize = true;       // minimize button and command
+  bool maximize = true;       // maximize button and command
+  bool resize = true;         // the window manager may resize it
+  bool resizeHandles = true;  // the user may drag its edges
 };
 
 // Makes the X window at `left`, `top` with the client size the window wants.

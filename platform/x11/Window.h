@@ -47,7 +47,4 @@ struct Window {
   void Destroy();
 };
 
-// The window with this X id, or null.
-Window* WindowOfXid(::Window xid);
-
 }  // namespace platform

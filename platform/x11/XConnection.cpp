@@ -3,31 +3,42 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+
+#include "platform/x11/Window.h"
 
 namespace platform {
 
 namespace {
-XErrorEvent lastError{};
-bool printErrors = false;
 
-std::function<void()>& ConnectionLostHandler() {
-  static std::function<void()> handler;
-  return handler;
+// What the layer knows of its connection besides the display and its atoms.
+struct ConnectionState {
+  XErrorEvent lastError{};
+  bool printErrors = false;
+  std::function<void()> connectionLost;
+  bool lost = false;
+  std::map<::Window, Window*> windows;  // the forms' windows by X id
+  ::Window focused = 0;                 // the form window with the focus
+};
+
+ConnectionState& State() {
+  static ConnectionState state;
+  return state;
 }
 
 // Xlib ends the process when this returns.
 int ConnectionLost(Display*) {
-  static bool lost = false;
-  if (lost) return 0;
-  lost = true;
+  ConnectionState& state = State();
+  if (state.lost) return 0;
+  state.lost = true;
   std::fprintf(stderr, "%s: lost the connection to the X server\n", program_invocation_short_name);
-  if (ConnectionLostHandler()) ConnectionLostHandler()();
+  if (state.connectionLost) state.connectionLost();
   return 0;
 }
 
 int AbsorbError(Display* display, XErrorEvent* event) {
-  lastError = *event;
-  if (printErrors) {
+  State().lastError = *event;
+  if (State().printErrors) {
     char text[256];
     XGetErrorText(display, event->error_code, text, sizeof text);
     std::fprintf(stderr, "X error: %s (request %u.%u, serial %lu)\n", text, event->request_code, event->minor_code,
@@ -39,7 +50,7 @@ int AbsorbError(Display* display, XErrorEvent* event) {
 Display* OpenDisplay() {
   Display* display = XOpenDisplay(nullptr);
   if (display) {
-    printErrors = std::getenv("TEXTURE_DEMO_X_ERRORS") != nullptr;
+    State().printErrors = std::getenv("TEXTURE_DEMO_X_ERRORS") != nullptr;
     XSetErrorHandler(AbsorbError);
     XSetIOErrorHandler(ConnectionLost);
   }
@@ -77,9 +88,22 @@ const XAtomTable& XAtoms() {
   return atoms;
 }
 
-const XErrorEvent& LastXError() { return lastError; }
+const XErrorEvent& LastXError() { return State().lastError; }
 
-void SetConnectionLostHandler(std::function<void()> handler) { ConnectionLostHandler() = std::move(handler); }
+void SetConnectionLostHandler(std::function<void()> handler) { State().connectionLost = std::move(handler); }
+
+void RegisterWindow(Window& window) { State().windows[window.xid] = &window; }
+
+void ForgetWindow(::Window xid) { State().windows.erase(xid); }
+
+Window* WindowOfXid(::Window xid) {
+  const auto found = State().windows.find(xid);
+  return found == State().windows.end() ? nullptr : found->second;
+}
+
+void SetFocusedXid(::Window xid) { State().focused = xid; }
+
+Window* FocusedWindow() { return WindowOfXid(State().focused); }
 
 XErrorTrap::XErrorTrap() : firstSerial_(0) {
   if (Display* display = XDisplay()) firstSerial_ = NextRequest(display);
@@ -89,7 +113,8 @@ bool XErrorTrap::SyncFailed() {
   Display* display = XDisplay();
   if (!display) return true;
   XSync(display, False);
-  return lastError.error_code != 0 && lastError.serial >= firstSerial_;
+  const XErrorEvent& error = State().lastError;
+  return error.error_code != 0 && error.serial >= firstSerial_;
 }
 
 }  // namespace platform

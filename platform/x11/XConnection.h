@@ -10,6 +10,8 @@
 
 namespace platform {
 
+struct Window;
+
 // The display named by $DISPLAY, opened on first use; null when there is none.
 Display* XDisplay();
 
@@ -36,6 +38,14 @@ struct XAtomTable {
 };
 // Valid only while XDisplay() is not null.
 const XAtomTable& XAtoms();
+
+// The forms' windows by their X ids, and the one with the keyboard focus
+// as focus events tell (null when none has it).
+void RegisterWindow(Window& window);
+void ForgetWindow(::Window xid);
+Window* WindowOfXid(::Window xid);
+void SetFocusedXid(::Window xid);
+Window* FocusedWindow();
 
 // The last X error the layer's handler absorbed (error_code 0: none yet).
 // With TEXTURE_DEMO_X_ERRORS set in the environment, the handler also prints
