@@ -40,7 +40,7 @@ TForm::TForm()
     : TComponent(nullptr),
       window_(std::make_unique<platform::Window>()),
       link_(std::make_unique<platform::FormLink>(this)),
-      canvas_(std::make_unique<TCanvas>(this)) {
+      canvas_(std::make_unique<TCanvas>(window_.get())) {
   window_->owner = link_.get();
 }
 

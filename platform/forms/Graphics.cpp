@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/forms/Forms.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/GdiObjects.h"
 #include "platform/x11/PresentedFrame.h"
@@ -53,7 +52,7 @@ void TBitmap::SetHeight(int height) {
 
 TRect TCanvas::ClipRect() const {
   if (bitmap_) return {0, 0, bitmap_->Width(), bitmap_->Height()};
-  return {0, 0, form_->ClientWidth(), form_->ClientHeight()};
+  return {0, 0, window_->clientWidth, window_->clientHeight};
 }
 
 std::uint32_t TCanvas::Pixel(int x, int y) const {
@@ -93,7 +92,8 @@ void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& s
                       from->width, sourceWidth, sourceHeight, into, target->width, width, height);
     return;
   }
-  platform::Window& window = *source.form_->Handle();
+  platform::Window& window = *source.window_;
+  if (!window.xid) window.owner->MakeWindow();
   // The frame GL presented last, kept whole; the screen where there is none.
   const auto read = [&](std::uint32_t* out, int stride) {
     return platform::ReadPresentedFrame(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, out,

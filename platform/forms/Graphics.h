@@ -8,8 +8,6 @@
 #include "platform/base/Object.h"
 #include "platform/winapi/Types.h"
 
-class TForm;
-
 struct TRect {
   int Left, Top, Right, Bottom;
 };
@@ -21,7 +19,8 @@ class TBitmap;
 // Drawing surface of a window's client area or of a bitmap.
 class TCanvas {
  public:
-  explicit TCanvas(TForm* form) : form_(form) {}
+  // The client area of a form's window, made on first use.
+  explicit TCanvas(HWND window) : window_(window) {}
   explicit TCanvas(TBitmap* bitmap) : bitmap_(bitmap) {}
 
   // The whole surface.
@@ -35,7 +34,7 @@ class TCanvas {
   void CopyRect(const TRect& destination, TCanvas& source, const TRect& sourceRect);
 
  private:
-  TForm* form_ = nullptr;
+  HWND window_ = nullptr;
   TBitmap* bitmap_ = nullptr;
 };
 

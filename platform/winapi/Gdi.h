@@ -8,10 +8,6 @@ HDC GetDC(HWND window);
 // Gives a device context back; returns 1 when it was one of the window's.
 int ReleaseDC(HWND window, HDC dc);
 
-constexpr int DEFAULT_PALETTE = 15;
-constexpr DWORD OBJ_PAL = 5;
-constexpr DWORD OBJ_BITMAP = 7;
-
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 // Selects a palette into a device context; returns the one selected before.
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/winapi/Gdi.h"
 #include "platform/winapi/Types.h"
 
 namespace platform {

@@ -27,6 +27,10 @@ using HPALETTE = platform::GdiObject*;
 using HBITMAP = platform::GdiObject*;
 using HGLRC = platform::RenderingContext*;
 
+constexpr int DEFAULT_PALETTE = 15;
+constexpr DWORD OBJ_PAL = 5;
+constexpr DWORD OBJ_BITMAP = 7;
+
 #pragma pack(push, 1)
 struct PIXELFORMATDESCRIPTOR {
   WORD nSize;

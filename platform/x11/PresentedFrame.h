@@ -7,20 +7,9 @@
 #pragma once
 
 #include "platform/x11/Private.h"
-
-#include <cstdint>
-#include <vector>
+#include "platform/x11/Window.h"
 
 namespace platform {
-
-struct Window;
-
-struct PresentedFrame {
-  bool copied = false;     // the window's picture was copied since the last swap
-  int width = 0, height = 0;              // of the kept client area
-  int windowWidth = 0, windowHeight = 0;  // of the window when it was kept
-  std::vector<std::uint32_t> pixels;  // 0x..RRGGBB (top byte not used), bottom row first
-};
 
 // The GL calls that keep a frame, linked from libGL; tests may put functions
 // of their own in their place to see them.

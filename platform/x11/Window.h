@@ -4,8 +4,10 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/winapi/Types.h"
-#include "platform/x11/PresentedFrame.h"
 #include "platform/x11/Private.h"
 
 namespace platform {
@@ -26,6 +28,14 @@ class WindowOwner {
 
  protected:
   ~WindowOwner() = default;
+};
+
+// The frame a window last presented, kept while its picture is being copied.
+struct PresentedFrame {
+  bool copied = false;                    // the window's picture was copied since the last swap
+  int width = 0, height = 0;              // of the kept client area
+  int windowWidth = 0, windowHeight = 0;  // of the window when it was kept
+  std::vector<std::uint32_t> pixels;      // 0x..RRGGBB (top byte not used), bottom row first
 };
 
 struct Window {
