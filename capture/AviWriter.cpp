@@ -48,7 +48,7 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
   signal(SIGXFSZ, SIG_IGN);
   const int fd = OpenRecordingFile(path);
   if (fd < 0) return nullptr;
-  return std::make_unique<AviWriter>(std::make_unique<FileSink>(fd));
+  return std::make_unique<AviWriter>(std::make_unique<FileSink>(platform::UniqueFd(fd)));
 }
 
 AviWriter::AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize)

@@ -1,12 +1,18 @@
 // The file a recording is written to, opened as a user expects "replace
-// test.avi" to behave. A file the process may not write is refused untouched.
-// A file that another recorder is writing (it holds an advisory lock on it
-// for as long as it is open) is refused before anything of it changes. An
-// existing regular file is removed and a new one made in its place with its
-// mode (and its owner, where the process may keep it); the old file's blocks
-// are released on a thread of their own, so the caller never waits for a
-// large file to be freed. Links, devices and files in a folder where no file
-// can be removed are emptied in place instead.
+// test.avi" to behave:
+// - a file the process may not write is refused untouched, and so is one
+//   that another recorder is writing (it holds an advisory lock on it for as
+//   long as it is open), and anything that is not a regular file;
+// - a symbolic link is followed only where the user or the owner of its
+//   folder put it;
+// - an existing file is replaced by a new one that has everything the old
+//   one had (owner, group, mode, extended attributes and so its ACL, inode
+//   flags), which is renamed over it, so the old recording stays whole until
+//   its replacement exists; the old file's blocks are freed off the caller's
+//   thread (FileRelease.h);
+// - where no such replacement can be made (a file with other names, a
+//   folder that takes no new file, attributes the process may not set), the
+//   file is emptied in place; where there is no room for one, it is refused.
 #pragma once
 
 #include <string>

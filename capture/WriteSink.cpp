@@ -1,16 +1,28 @@
 #include "capture/WriteSink.h"
 
-#include <unistd.h>
+#include <cerrno>
+
+#include "capture/FileRelease.h"
 
 namespace capture {
+namespace {
 
-FileSink::~FileSink() { close(fd_); }
+// Whether a write that stopped short is worth trying again: the disk or the
+// quota was full and a replaced recording has been freed since.
+bool SpaceFreedAfterShortWrite(ssize_t result) {
+  return (result >= 0 || errno == ENOSPC || errno == EDQUOT) && AwaitReleases();
+}
+
+}  // namespace
 
 bool FileSink::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
-    const ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(offset));
-    if (n <= 0) return false;
+    const ssize_t n = pwrite(fd_.Get(), p, size, static_cast<off_t>(offset));
+    if (n <= 0) {
+      if (SpaceFreedAfterShortWrite(n)) continue;
+      return false;
+    }
     p += n, offset += static_cast<std::uint64_t>(n), size -= static_cast<std::size_t>(n);
   }
   return true;
@@ -19,12 +31,15 @@ bool FileSink::WriteAt(std::uint64_t offset, const void* data, std::size_t size)
 bool FileSink::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
   std::size_t total = 0;
   for (int i = 0; i < count; ++i) total += parts[i].iov_len;
-  const ssize_t written = pwritev(fd_, parts, count, static_cast<off_t>(offset));
-  return written >= 0 && static_cast<std::size_t>(written) == total;
+  for (;;) {
+    const ssize_t written = pwritev(fd_.Get(), parts, count, static_cast<off_t>(offset));
+    if (written >= 0 && static_cast<std::size_t>(written) == total) return true;
+    if (!SpaceFreedAfterShortWrite(written)) return false;
+  }
 }
 
 void FileSink::CutTo(std::uint64_t size) {
-  if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
+  if (ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) return;
 }
 
 }  // namespace capture

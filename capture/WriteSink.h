@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/UniqueFd.h"
+
 namespace capture {
 
 class WriteSink {
@@ -21,20 +23,19 @@ class WriteSink {
   virtual void CutTo(std::uint64_t size) = 0;
 };
 
-// A file through its descriptor, which the sink owns and closes.
+// A file through its descriptor, which the sink owns and closes. A write
+// that finds the disk or the user's quota full is tried again once a
+// replaced recording that was still being freed is gone.
 class FileSink : public WriteSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) {}
-  ~FileSink() override;
-  FileSink(const FileSink&) = delete;
-  FileSink& operator=(const FileSink&) = delete;
+  explicit FileSink(platform::UniqueFd fd) : fd_(std::move(fd)) {}
 
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override;
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
   void CutTo(std::uint64_t size) override;
 
  private:
-  int fd_;
+  platform::UniqueFd fd_;
 };
 
 }  // namespace capture

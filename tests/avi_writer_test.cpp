@@ -31,7 +31,7 @@ class AviWriterTest : public ::testing::Test {
   void Write(int frames) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    capture::AviWriter writer(std::make_unique<capture::FileSink>(fd), kPartSize);
+    capture::AviWriter writer(std::make_unique<capture::FileSink>(platform::UniqueFd(fd)), kPartSize);
     writer.SetStreamHeader(
         {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, kWidth, kHeight}});
     std::uint8_t format[40] = {40};

@@ -1,0 +1,24 @@
+// The last descriptor of a replaced recording, closed off the caller's
+// thread: that close frees the file's blocks, which takes hundreds of
+// milliseconds for a large file, and the frame loop must not wait for it.
+#pragma once
+
+#include <functional>
+
+#include "platform/base/UniqueFd.h"
+
+namespace capture {
+
+// Closes `fd` on a thread of its own, or here when no thread can be started.
+void ReleaseInBackground(platform::UniqueFd fd);
+
+// Waits until every descriptor handed to ReleaseInBackground is closed; true
+// when one was still open, so that space may have been freed meanwhile.
+bool AwaitReleases();
+
+// Runs a job on a new detached thread; false when no thread could be made.
+// Tests replace it to see a refused thread.
+using ThreadStarter = bool (*)(std::function<void()> job);
+extern ThreadStarter StartReleaseThread;
+
+}  // namespace capture
