@@ -2,7 +2,6 @@
 // rows of known pixels, the file's headers and index, and calls in an
 // unexpected state.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,11 +248,6 @@ std::uint32_t RecordedFrames(const std::string& path) {
   return file.U32(file.Parts().at(0).Find("strh")->offset + 32);
 }
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST_F(RecorderTest, SecondRecordingReplacesTheFirstKeepingItsMode) {
   video.StartCapture(bitmap);
   for (int i = 0; i < 4; ++i) video.AddFrame(bitmap);
@@ -295,34 +289,6 @@ TEST_F(RecorderTest, FileAnotherRecorderIsWritingIsRefusedAndKeepsItsFrames) {
   second.StartCapture(bitmap);
   second.StopCapture();
   EXPECT_EQ(RecordedFrames(path), 1u);
-}
-
-TEST_F(RecorderTest, ProtectedFileIsRefusedUntouchedForAUserWhoMayNotWriteIt) {
-  const passwd* nobody = getpwnam("nobody");
-  ASSERT_NE(nobody, nullptr);
-  // A folder of the user's own, in which they made their recording read-only.
-  const std::string folder = testing::TempDir() + "protected_" + std::to_string(getpid());
-  const std::string protectedPath = folder + "/test.avi";
-  std::filesystem::create_directory(folder);
-  std::ofstream(protectedPath) << "the last recording";
-  ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-  ASSERT_EQ(chown(protectedPath.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-  chmod(protectedPath.c_str(), 0444);
-  EXPECT_EXIT(
-      {
-        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) std::exit(2);
-        video.FileName = protectedPath;
-        try {
-          video.StartCapture(bitmap);
-        } catch (const EAVIFileOpenError& error) {
-          std::fprintf(stderr, "%s\n", error.what());
-          std::exit(0);
-        }
-        std::exit(1);
-      },
-      ::testing::ExitedWithCode(0), "Could not open/create AVI file " + protectedPath);
-  EXPECT_TRUE(Contents(protectedPath) == "the last recording") << "the protected file was changed";
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(RecorderTest, UncreatablePathRaisesAndTheCallsThatFollowAreSafe) {

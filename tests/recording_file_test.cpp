@@ -1,0 +1,294 @@
+// What a recording does to the file it replaces: who may use it afterwards,
+// links another user planted, things that are not files, a full disk, and a
+// release thread that cannot start. Most need root (another user's files,
+// mounts) and say so when they skip.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "capture/FileRelease.h"
+#include "capture/GLRenderToVideo.h"
+#include "tests/support/RiffReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RiffFile;
+
+constexpr uid_t kUser = 1000, kOtherUser = 1001;
+constexpr gid_t kUserGroup = 1000, kSharedGroup = 2000;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t RecordedFrames(const std::string& path) {
+  RiffFile file(path, false);
+  const testing_support::RiffChunk* strh = file.Parts().at(0).Find("strh");
+  if (!strh) throw std::runtime_error(path + " has no stream header");
+  return file.U32(strh->offset + 32);
+}
+
+// Every extended attribute of a file (its ACL among them), by name.
+std::map<std::string, std::string> Attributes(const std::string& path) {
+  std::map<std::string, std::string> attributes;
+  char names[4096];
+  const ssize_t length = llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t size = lgetxattr(path.c_str(), names + at, value, sizeof value);
+    attributes[names + at] = std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+  }
+  return attributes;
+}
+
+struct Status {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  std::map<std::string, std::string> attributes;
+  bool operator==(const Status&) const = default;
+};
+
+Status StatusOf(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return {};
+  return {status.st_uid, status.st_gid, status.st_mode & 07777, Attributes(path)};
+}
+
+std::ostream& operator<<(std::ostream& out, const Status& status) {
+  out << status.uid << ":" << status.gid << " mode " << std::oct << status.mode << std::dec;
+  for (const auto& [name, value] : status.attributes) out << " " << name << "(" << value.size() << " bytes)";
+  return out;
+}
+
+// Runs `job` in a child that has become `uid` with the groups `groups` (the
+// first its own); the child's exit status, 0 when the job returns true.
+int RunAs(uid_t uid, std::vector<gid_t> groups, const std::function<bool()>& job) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(groups[0]) != 0 || setuid(uid) != 0) _exit(2);
+    _exit(job() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool Root() { return geteuid() == 0; }
+
+class RecordingFileTest : public ::testing::Test {
+ protected:
+  RecordingFileTest() {
+    fs::create_directory(folder);
+    bitmap.SetWidth(64);
+    bitmap.SetHeight(48);
+    video.FileName = path;
+    video.FrameRate = 24;
+  }
+  ~RecordingFileTest() override {
+    umount2(folder.c_str(), MNT_DETACH);
+    fs::remove_all(folder);
+  }
+
+  // A recording of `frames` frames; the message of the error that stopped it, or "".
+  std::string Record(int frames) {
+    std::string error;
+    try {
+      video.StartCapture(bitmap);
+      for (int i = 1; i < frames; ++i) video.AddFrame(bitmap);
+    } catch (const std::exception& raised) {
+      error = raised.what();
+    }
+    video.StopCapture();
+    return error;
+  }
+
+  // A recording made as another user, who belongs to `groups`; true when it started.
+  bool RecordAs(uid_t uid, std::vector<gid_t> groups) {
+    return RunAs(uid, std::move(groups), [this] { return Record(2).empty(); }) == 0;
+  }
+
+  const std::string folder = testing::TempDir() + "recording_file_" + std::to_string(getpid());
+  const std::string path = folder + "/test.avi";
+  const std::string openError = "Could not open/create AVI file " + path;
+  TBitmap bitmap;
+  TGLRenderToVideo video;
+};
+
+TEST_F(RecordingFileTest, ReplacementKeepsOwnerGroupModeAclAndAttributes) {
+  if (!Root()) GTEST_SKIP() << "needs root to give the old file another owner";
+  if (std::system("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "setfacl missing (Debian's acl)";
+  // The folder's default ACL would give a new file an ACL the old one lacks.
+  ASSERT_EQ(std::system(("setfacl -d -m u:1001:rwx '" + folder + "'").c_str()), 0);
+  struct Case {
+    const char* what;
+    const char* setup;  // run on the old file with its path as $1
+  } cases[] = {
+      {"mode and owner", "chown 1001:2000 \"$1\" && chmod 0640 \"$1\""},
+      {"an ACL and an attribute",
+       "chmod 0664 \"$1\" && setfacl -b \"$1\" && setfacl -m g::r--,m::rw-,u:1001:rw- \"$1\" && "
+       "setfattr -n user.origin -v camera \"$1\""},
+      {"no ACL in a folder with a default one", "setfacl -b \"$1\" && chmod 0600 \"$1\""},
+      {"setgid", "chown 1000:2000 \"$1\" && chmod 2660 \"$1\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Record(3), "");
+    ASSERT_EQ(std::system(("sh -c '" + std::string(c.setup) + "' - '" + path + "'").c_str()), 0);
+    const Status before = StatusOf(path);
+    ASSERT_EQ(Record(1), "");
+    EXPECT_EQ(StatusOf(path), before);
+    EXPECT_EQ(RecordedFrames(path), 1u);
+  }
+}
+
+TEST_F(RecordingFileTest, GroupAndOwnerStayWhereTheRecorderMayNotKeepTheOwner) {
+  if (!Root()) GTEST_SKIP() << "needs root to act as other users";
+  // A folder the group shares, and another member's recording in it.
+  ASSERT_EQ(chown(folder.c_str(), kOtherUser, kSharedGroup), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+  std::ofstream(path) << std::string(1000, 'x');
+  ASSERT_EQ(chown(path.c_str(), kOtherUser, kSharedGroup), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  const Status before = StatusOf(path);
+  ASSERT_TRUE(RecordAs(kUser, {kUserGroup, kSharedGroup}));
+  EXPECT_EQ(StatusOf(path), before);
+  EXPECT_EQ(RecordedFrames(path), 2u);
+  // The other member may still write it.
+  EXPECT_TRUE(RecordAs(kOtherUser, {kOtherUser}));
+}
+
+TEST_F(RecordingFileTest, ProtectedFileIsRefusedUntouchedForAUserWhoMayNotWriteIt) {
+  if (!Root()) GTEST_SKIP() << "needs root to act as another user";
+  // A folder of the user's own, in which they made their recording read-only.
+  std::ofstream(path) << "the last recording";
+  ASSERT_EQ(chown(folder.c_str(), kUser, kUserGroup), 0);
+  ASSERT_EQ(chown(path.c_str(), kUser, kUserGroup), 0);
+  chmod(path.c_str(), 0444);
+  EXPECT_EQ(RunAs(kUser, {kUserGroup}, [this] { return Record(1) == openError; }), 0);
+  EXPECT_EQ(Contents(path), "the last recording");
+}
+
+TEST_F(RecordingFileTest, LinkIsFollowedOnlyWhereTheUserOrTheFoldersOwnerMadeIt) {
+  if (!Root()) GTEST_SKIP() << "needs root to give links other owners";
+  const std::string target = folder + "/target/recording.avi";
+  fs::create_directory(folder + "/target");
+  struct Case {
+    const char* what;
+    uid_t linkOwner, folderOwner;
+    bool dangling, followed;
+  } cases[] = {
+      {"the user's own link", 0, kOtherUser, false, true},
+      {"the folder owner's link", kOtherUser, kOtherUser, false, true},
+      {"the folder owner's dangling link", kOtherUser, kOtherUser, true, true},
+      {"another user's link", kOtherUser, 0, false, false},
+      {"another user's dangling link", kOtherUser, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(target);
+    if (!c.dangling) std::ofstream(target) << "the user's own file";
+    fs::remove(path);
+    fs::create_symlink(target, path);
+    ASSERT_EQ(lchown(path.c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    EXPECT_EQ(Record(2), c.followed ? "" : openError);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path), target);
+    if (c.followed)
+      EXPECT_EQ(RecordedFrames(target), 2u);
+    else if (c.dangling)
+      EXPECT_FALSE(fs::exists(target)) << "a file was made where the link points";
+    else
+      EXPECT_EQ(Contents(target), "the user's own file");
+  }
+}
+
+TEST_F(RecordingFileTest, OnlyAFileIsRecordedInto) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  EXPECT_EQ(Record(1), openError) << "a pipe with no reader";
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Record(1), openError) << "a pipe with a reader";
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0) << "something was written into the pipe";
+  close(reader);
+  fs::remove(path);
+
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(Record(1), openError) << "a socket";
+  close(listening);
+  fs::remove(path);
+
+  fs::create_symlink("/dev/null", path);
+  EXPECT_EQ(Record(1), openError) << "a device through the user's own link";
+}
+
+// Mounts a file system of its own on the test's folder; false where the
+// process may not.
+bool Mount(const std::string& folder, const std::string& command) {
+  return Root() && std::system((command + " >/dev/null 2>&1").c_str()) == 0 && fs::exists(folder + "/lost+found");
+}
+
+TEST_F(RecordingFileTest, RecordingAfterOneThatFilledTheDiskRecordsNormally) {
+  const std::string image = folder + ".img";
+  const bool mounted = Mount(folder, "truncate -s 96M '" + image + "' && mkfs.ext4 -q -F '" + image +
+                                         "' && mount -o loop '" + image + "' '" + folder + "'");
+  fs::remove(image);  // the mount keeps it until the test unmounts
+  if (!mounted) GTEST_SKIP() << "cannot mount an ext4 image here (needs root and loop devices)";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Record(100000), "Could not add frame");
+    EXPECT_EQ(Record(20), "");
+    EXPECT_EQ(RecordedFrames(path), 20u);
+  }
+}
+
+TEST_F(RecordingFileTest, WithNoInodeLeftTheOldRecordingStaysAndF1GivesTheOpenError) {
+  if (!Root() || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8m,nr_inodes=4") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  ASSERT_EQ(Record(5), "");
+  const std::string old = Contents(path);
+  for (int i = 0; std::ofstream(folder + "/filler" + std::to_string(i)); ++i) {
+  }
+  EXPECT_EQ(Record(1), openError);
+  EXPECT_TRUE(Contents(path) == old) << "the old recording changed";
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(RecordingFileTest, ReleaseThreadThatCannotStartClosesTheOldFileHere) {
+  ASSERT_EQ(Record(3), "");
+  const int descriptors = OpenDescriptors();
+  const capture::ThreadStarter starter = capture::StartReleaseThread;
+  capture::StartReleaseThread = [](std::function<void()>) { return false; };
+  EXPECT_EQ(Record(1), "");
+  capture::StartReleaseThread = starter;
+  EXPECT_EQ(RecordedFrames(path), 1u);
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+}  // namespace
