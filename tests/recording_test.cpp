@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/Main.h"
 #include "platform/winapi/MessageBox.h"
@@ -155,6 +156,9 @@ TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
 }
 
 TEST_F(FormRecordingTest, BackBufferIsReadOnlyWhileRecording) {
+  // A window the screen shows whole: what it presented is on the screen.
+  RunUntil([] { return MainForm->Handle()->WhollyVisible(); });
+  RunTicks(1);
   CountedFrameReads gl;
   RunTicks(5);
   EXPECT_EQ(gl.calls, 0);  // not a read, not a state query
@@ -168,6 +172,69 @@ TEST_F(FormRecordingTest, BackBufferIsReadOnlyWhileRecording) {
   EXPECT_EQ(gl.reads, recordedTicks + 1);
   // Each read: the read buffer and pack alignment asked, set and put back.
   EXPECT_EQ(gl.calls, 7 * gl.reads);
+}
+
+// Frame 0 is the picture the last tick presented, also where the screen shows
+// none or only part of it at F1; never a frame of the recording before.
+TEST_F(FormRecordingTest, FirstFrameIsTheLastTicksWholePictureWhereTheScreenDoesNotShowIt) {
+  platform::Window& window = *MainForm->Handle();
+  Display* display = platform::XDisplay();
+  int left = 0, top = 0;
+  ::Window child;
+  XTranslateCoordinates(display, window.xid, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+  XSetWindowAttributes unmanaged{};
+  unmanaged.override_redirect = True;
+  unmanaged.background_pixel = WhitePixel(display, DefaultScreen(display));
+  const ::Window cover =
+      XCreateWindow(display, DefaultRootWindow(display), left + 20, top + 20, 320, 240, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &unmanaged);
+  const auto viewable = [&](::Window xid) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, xid, &attributes) && attributes.map_state == IsViewable;
+  };
+  const auto pastTheTopLeftEdge = [&] {
+    int x = 0, y = 0;
+    XTranslateCoordinates(display, window.xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return x < 0 && y < 0;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> hide;
+    std::function<bool()> hidden;
+    std::function<void()> show;
+  } cases[] = {
+      {"covered by another window", [&] { XMapRaised(display, cover); }, [&] { return viewable(cover); },
+       [&] { XUnmapWindow(display, cover); }},
+      {"cut by the screen's edge", [&] { XMoveWindow(display, window.xid, -160, -120); },
+       pastTheTopLeftEdge, [&] { XMoveWindow(display, window.xid, left, top); }},
+      {"unmapped", [&] { XUnmapWindow(display, window.xid); }, [&] { return !viewable(window.xid); },
+       [&] { XMapWindow(display, window.xid); }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunUntil([&] { return window.WhollyVisible(); });
+    // A recording of another picture first.
+    tick.Set(1000 + 500 * ++round);
+    RunTicks(1);
+    PressF1();
+    RunTicks(1);
+    PressF1();
+    RunTicks(2);  // idle again: the ticks since keep nothing
+    tick.Set(1000 + 500 * round + 250);
+    c.hide();
+    RunUntil(c.hidden);
+    RunTicks(2);
+    PressF1();
+    RunTicks(1);
+    PressF1();
+    c.show();
+    // The tick is fixed: frame 1, kept from the back buffer, is the same picture.
+    const auto first = FfmpegFrame(path, 0);
+    EXPECT_TRUE(first == FfmpegFrame(path, 1)) << "frame 0 is not the picture presented";
+    EXPECT_GT(LitPixels(first), 2000);
+  }
+  XDestroyWindow(display, cover);
 }
 
 TEST_F(FormRecordingTest, FramesOfAWindowLargerThanItsClientAreaAreItsTopLeftCorner) {

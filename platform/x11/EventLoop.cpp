@@ -32,9 +32,19 @@ void Dispatch(Display* display, XEvent& event) {
     case ConfigureNotify:
       window->width = event.xconfigure.width;
       window->height = event.xconfigure.height;
+      window->withinScreen = LiesWithinScreen(display, window->xid, window->width, window->height);
       break;
     case MapNotify:
       FocusWhenMapped(display, event.xmap.window);
+      window->withinScreen = LiesWithinScreen(display, window->xid, window->width, window->height);
+      break;
+    case UnmapNotify:
+      window->unobscured = false;
+      break;
+    case VisibilityNotify:
+      // A compositor's windows count as unobscured whatever covers them: the
+      // screen is then read from the window's own pixmap, which holds it all.
+      window->unobscured = event.xvisibility.state == VisibilityUnobscured;
       break;
     default:
       break;

@@ -38,6 +38,7 @@ void Window::Destroy() {
   XFreeColormap(display, colormap);
   XFlush(display);
   xid = 0;
+  unobscured = withinScreen = false;
   presented = {};
 }
 
@@ -63,7 +64,7 @@ void CreateFormWindow(Window& window, int left, int top) {
   attributes.colormap = window.colormap;
   attributes.background_pixel = 0;
   attributes.border_pixel = 0;
-  attributes.event_mask = KeyPressMask | StructureNotifyMask | ExposureMask | FocusChangeMask;
+  attributes.event_mask = KeyPressMask | StructureNotifyMask | ExposureMask | FocusChangeMask | VisibilityChangeMask;
   window.width = static_cast<int>(ClientWidth(window));
   window.height = static_cast<int>(ClientHeight(window));
   window.xid =

@@ -24,7 +24,10 @@ void KeepFrameBeforeSwap(Window& window) {
   // The client area is the window's top left corner; GL counts rows from the bottom.
   const int width = std::min(window.clientWidth, window.width);
   const int height = std::min(window.clientHeight, window.height);
-  const bool wanted = frame.copied;
+  // Kept while the picture is copied, and while the screen does not show all
+  // of it, so that a copy before the next swap (frame 0 of a recording) finds
+  // the whole frame.
+  const bool wanted = frame.copied || !window.WhollyVisible();
   frame.copied = false;
   if (!wanted || width <= 0 || height <= 0 || glXGetCurrentDrawable() != window.xid) {
     frame = {};

@@ -1,9 +1,10 @@
 // The frame a window last presented, kept from its GL back buffer just
-// before the swap while its picture is being copied (recorded): whole
-// whatever covers the window or however far it is off the screen, also while
-// it is minimized, and exactly the frame presented even where a driver shows
-// it some time after the swap returns. A window nobody copies from costs no
-// read-back.
+// before the swap while its picture is being copied (recorded) or while the
+// window is not wholly visible: whole whatever covers the window or however
+// far it is off the screen, also while it is minimized, and exactly the frame
+// presented even where a driver shows it some time after the swap returns. A
+// wholly visible window nobody copies from costs no read-back: the screen
+// shows its frame.
 #pragma once
 
 #include "platform/x11/Private.h"
@@ -21,9 +22,10 @@ struct FrameReadCalls {
 };
 FrameReadCalls& FrameReadGL();
 
-// When the window's picture was copied since the last swap, keeps the client
-// area of the back buffer of the current GL context drawing into it;
-// otherwise forgets what was kept and reads nothing.
+// When the window's picture was copied since the last swap, or the window is
+// not wholly visible, keeps the client area of the back buffer of the current
+// GL context drawing into it; otherwise forgets what was kept and reads
+// nothing.
 void KeepFrameBeforeSwap(Window& window);
 // Copies a rectangle of the kept frame into `out` (rows `stride` pixels
 // apart, top row first); false, leaving `out` alone, when no frame of the

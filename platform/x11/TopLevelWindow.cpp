@@ -90,4 +90,16 @@ void RequestFullScreen(Display* display, ::Window window, bool on) {
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+bool LiesWithinScreen(Display* display, ::Window window, int width, int height) {
+  XErrorTrap trap;
+  XWindowAttributes attributes;
+  int x = 0, y = 0;
+  ::Window child;
+  if (!XGetWindowAttributes(display, window, &attributes) ||
+      !XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child) || trap.SyncFailed())
+    return false;
+  const Screen* screen = attributes.screen;
+  return x >= 0 && y >= 0 && x + width <= WidthOfScreen(screen) && y + height <= HeightOfScreen(screen);
+}
+
 }  // namespace platform

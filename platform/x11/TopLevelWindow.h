@@ -30,6 +30,9 @@ void SetWindowType(Display* display, ::Window window, Atom type);
 // Which process on which machine owns the window, so that a window manager
 // can offer to end it when it hangs (_NET_WM_PID, WM_CLIENT_MACHINE).
 void SetWindowOwner(Display* display, ::Window window);
+// Whether a window of that size lies inside the edges of its screen (the
+// parts outside cannot be read from the screen).
+bool LiesWithinScreen(Display* display, ::Window window, int width, int height);
 // Asks the window manager to show the window full screen or to end that.
 void RequestFullScreen(Display* display, ::Window window, bool on);
 

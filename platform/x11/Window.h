@@ -47,10 +47,14 @@ struct Window {
   Colormap colormap = 0;
   int pixelFormat = 0;  // 0 until SetPixelFormat
   bool shown = false;
+  bool unobscured = false;    // mapped and covered by no other window, as the X server last said
+  bool withinScreen = false;  // inside the screen's edges when last moved
   bool fullScreen = false;  // shown full screen by the window manager
   WindowOwner* owner = nullptr;
   PresentedFrame presented;  // what GL last presented in it
 
+  // Whether the screen shows all that GL presents in the window.
+  bool WhollyVisible() const { return unobscured && withinScreen; }
   // Makes the X window anew with another visual, keeping everything else.
   void Recreate(Visual* newVisual, int newDepth);
   // Destroys the X window and its colormap, if there are any.
