@@ -65,7 +65,8 @@ bool ResolvePlace(const std::string& path, Place& place) {
       if (errno != ENOENT) return false;
       break;  // a new file is made there
     }
-    struct stat status {}, folderStatus {};
+    struct stat status {
+    }, folderStatus{};
     if (fstat(entry.Get(), &status) != 0) return false;
     if (S_ISREG(status.st_mode)) break;
     if (!S_ISLNK(status.st_mode)) {
@@ -167,8 +168,7 @@ bool CarryOver(int from, const struct stat& old, int to) {
   struct stat made {};
   if (fstat(to, &made) != 0) return false;
   // Only root may give a file away; a member of the old group may keep it.
-  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && fchown(to, old.st_uid, old.st_gid) != 0)
-    return false;
+  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && fchown(to, old.st_uid, old.st_gid) != 0) return false;
   // The mode first: setting the ACL afterwards sets the group bits from its mask.
   if (fchmod(to, old.st_mode & 07777) != 0 || !CopyAttributes(from, to) || !CopyInodeFlags(from, to)) return false;
   return fstat(to, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
@@ -210,8 +210,8 @@ int OpenRecordingFile(const std::string& path) {
     // Opening for writing decides whether the process may write the file.
     // Never through a link (the links are followed above) and non-blocking,
     // so that a pipe put there meanwhile is not waited on.
-    UniqueFd fd(openat(place.folder.Get(), place.name.c_str(),
-                       O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    UniqueFd fd(
+        openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!fd) {
       if (errno == ELOOP) continue;  // a link was put there meanwhile
       return -1;
@@ -226,13 +226,9 @@ int OpenRecordingFile(const std::string& path) {
     if (opened.st_nlink == 1) {
       UniqueFd made;
       switch (Replace(place, fd, opened, made)) {
-        case Replacement::kMade:
-          ReleaseInBackground(std::move(fd));
-          return made.Release();
-        case Replacement::kRefused:
-          return -1;
-        case Replacement::kEmptyInPlace:
-          break;
+        case Replacement::kMade: ReleaseInBackground(std::move(fd)); return made.Release();
+        case Replacement::kRefused: return -1;
+        case Replacement::kEmptyInPlace: break;
       }
     }
     return ftruncate(fd.Get(), 0) == 0 ? fd.Release() : -1;

@@ -188,14 +188,13 @@ TEST_F(FormRecordingTest, FirstFrameIsTheLastTicksWholePictureWhereTheScreenDoes
   const ::Window cover =
       XCreateWindow(display, DefaultRootWindow(display), left + 20, top + 20, 320, 240, 0, CopyFromParent,
                     InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &unmanaged);
-  const auto viewable = [&](::Window xid) {
+  // What the program has been told; a covering window under a compositor
+  // leaves the window unobscured (the frame is then read from its pixmap), so
+  // there the cover's map is waited for, which queues the window's events.
+  const auto told = [&] { return !window.WhollyVisible(); };
+  const auto coverShown = [&] {
     XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, xid, &attributes) && attributes.map_state == IsViewable;
-  };
-  const auto pastTheTopLeftEdge = [&] {
-    int x = 0, y = 0;
-    XTranslateCoordinates(display, window.xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return x < 0 && y < 0;
+    return XGetWindowAttributes(display, cover, &attributes) && attributes.map_state == IsViewable;
   };
   struct Case {
     const char* what;
@@ -203,11 +202,11 @@ TEST_F(FormRecordingTest, FirstFrameIsTheLastTicksWholePictureWhereTheScreenDoes
     std::function<bool()> hidden;
     std::function<void()> show;
   } cases[] = {
-      {"covered by another window", [&] { XMapRaised(display, cover); }, [&] { return viewable(cover); },
+      {"covered by another window", [&] { XMapRaised(display, cover); }, coverShown,
        [&] { XUnmapWindow(display, cover); }},
       {"cut by the screen's edge", [&] { XMoveWindow(display, window.xid, -160, -120); },
-       pastTheTopLeftEdge, [&] { XMoveWindow(display, window.xid, left, top); }},
-      {"unmapped", [&] { XUnmapWindow(display, window.xid); }, [&] { return !viewable(window.xid); },
+       told, [&] { XMoveWindow(display, window.xid, left, top); }},
+      {"unmapped", [&] { XUnmapWindow(display, window.xid); }, told,
        [&] { XMapWindow(display, window.xid); }},
   };
   int round = 0;
