@@ -51,8 +51,10 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
   return std::make_unique<AviWriter>(std::make_unique<FileSink>(platform::UniqueFd(fd)));
 }
 
-AviWriter::AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize)
-    : sink_(std::move(sink)), riffPartSize_(riffPartSize) {}
+AviWriter::AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize, Clock clock)
+    : sink_(std::move(sink)),
+      riffPartSize_(riffPartSize),
+      clock_(clock ? std::move(clock) : Clock(platform::MonotonicMilliseconds)) {}
 
 AviWriter::~AviWriter() { Finish(); }
 
@@ -137,7 +139,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   if (riffCount_ == 1) ++firstRiffFrames_;
   largestFrame_ = std::max(largestFrame_, size);
 
-  const std::uint64_t now = platform::MonotonicMilliseconds();
+  const std::uint64_t now = clock_();
   if (totalFrames_ == 1 || now - lastUpdate_ >= kUpdateInterval) {
     UpdateOnDisk();
     lastUpdate_ = now;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,12 @@ class AviWriter {
   // Opens the file as OpenRecordingFile does; null when it is refused or
   // cannot be created.
   static std::unique_ptr<AviWriter> Create(const std::string& path);
-  // Writes into `sink`, closing a RIFF part where it would grow past `riffPartSize`.
-  explicit AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize = kRiffLimit);
+  // Monotonic milliseconds, which time the updates on disk.
+  using Clock = std::function<std::uint64_t()>;
+
+  // Writes into `sink`, closing a RIFF part where it would grow past
+  // `riffPartSize`; `clock` is the system's monotonic clock unless given.
+  explicit AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize = kRiffLimit, Clock clock = {});
   // Completes the file if Finish has not run.
   ~AviWriter();
   AviWriter(const AviWriter&) = delete;
@@ -82,6 +87,7 @@ class AviWriter {
 
   std::unique_ptr<WriteSink> sink_;
   const std::uint64_t riffPartSize_;
+  const Clock clock_;
   AviStreamHeader header_{};
   std::vector<std::uint8_t> format_;
   bool headersWritten_ = false;

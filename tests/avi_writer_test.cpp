@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 
 #include "capture/AviWriter.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using testing_support::FrameChunks;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
 
@@ -27,11 +29,14 @@ class AviWriterTest : public ::testing::Test {
  protected:
   ~AviWriterTest() override { std::filesystem::remove(path); }
 
-  // Writes `frames` frames of kFrameSize bytes, frame i filled with byte i.
-  void Write(int frames) {
+  // Writes `frames` frames of kFrameSize bytes, frame i filled with byte i;
+  // `written(i)` runs once frame i is in the file. The writer's clock is
+  // `clock`, in milliseconds.
+  void Write(int frames, const std::function<void(int)>& written = {}) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    capture::AviWriter writer(std::make_unique<capture::FileSink>(platform::UniqueFd(fd)), kPartSize);
+    capture::AviWriter writer(std::make_unique<capture::FileSink>(platform::UniqueFd(fd)), kPartSize,
+                              [this] { return clock; });
     writer.SetStreamHeader(
         {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, kWidth, kHeight}});
     std::uint8_t format[40] = {40};
@@ -45,19 +50,23 @@ class AviWriterTest : public ::testing::Test {
     for (int i = 0; i < frames; ++i) {
       std::fill(frame.begin(), frame.end(), static_cast<std::uint8_t>(i));
       ASSERT_TRUE(writer.WriteFrame(frame.data(), kFrameSize)) << i;
+      if (written) written(i);
     }
     EXPECT_EQ(writer.FrameCount(), static_cast<std::uint32_t>(frames));
   }
 
-  // The frame chunks of a part's 'movi', in order.
-  static std::vector<const RiffChunk*> Frames(const RiffChunk& part) {
-    std::vector<const RiffChunk*> frames;
-    for (const RiffChunk& chunk : part.Find("movi")->children)
-      if (chunk.id == "00db") frames.push_back(&chunk);
-    return frames;
+  // The indexes list frames 0, 1, ... in order, each of kFrameSize bytes and
+  // holding its number.
+  static void ExpectFramesInOrder(const RiffFile& file, const std::vector<testing_support::IndexedFrame>& indexed) {
+    for (std::size_t i = 0; i < indexed.size(); ++i) {
+      EXPECT_EQ(indexed[i].size, kFrameSize) << "frame " << i;
+      EXPECT_EQ(file.Bytes(indexed[i].offset, 1), std::vector<std::uint8_t>{static_cast<std::uint8_t>(i)})
+          << "frame " << i;
+    }
   }
 
   const std::string path = testing::TempDir() + "avi_writer_test_" + std::to_string(getpid()) + ".avi";
+  std::uint64_t clock = 0;
 };
 
 TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
@@ -65,71 +74,83 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
   Write(kFrames);
   const RiffFile file(path, true);
   ASSERT_EQ(file.Parts().size(), 4u);
+  std::vector<testing_support::IndexedFrame> onDisk;
   std::vector<std::uint32_t> framesPerPart;
   for (const RiffChunk& part : file.Parts()) {
-    EXPECT_EQ(part.listType, &part == &file.Parts().front() ? "AVI " : "AVIX");
+    EXPECT_EQ(part.listType, &part == &file.Part(0) ? "AVI " : "AVIX");
     EXPECT_LE(part.size + 8u, kPartSize);
-    framesPerPart.push_back(static_cast<std::uint32_t>(Frames(part).size()));
+    for (const RiffChunk* frame : FrameChunks(part)) onDisk.push_back({frame->offset, frame->size});
+    framesPerPart.push_back(static_cast<std::uint32_t>(FrameChunks(part).size()));
     EXPECT_GT(framesPerPart.back(), 0u);
     // The legacy index belongs to the first part alone.
-    EXPECT_EQ(part.Find("idx1") != nullptr, &part == &file.Parts().front());
+    EXPECT_EQ(part.Find("idx1") != nullptr, &part == &file.Part(0));
   }
 
-  // The super index lists one standard index a part, in order.
-  const RiffChunk& first = file.Parts().front();
-  const std::uint64_t indx = first.Find("indx")->offset;
-  EXPECT_EQ(file.U16(indx), 4);                        // wLongsPerEntry
-  EXPECT_EQ(file.Bytes(indx + 3, 1)[0], 0);            // bIndexType: an index of indexes
+  // The super index lists one standard index a part, in order, based at the
+  // part's 'RIFF' tag; together they list every frame.
+  const std::vector<testing_support::IndexedFrame> indexed = testing_support::ReadOpenDmlIndexes(file);
+  EXPECT_EQ(indexed, onDisk);
+  ExpectFramesInOrder(file, indexed);
+  const RiffChunk& first = file.Part(0);
+  const std::uint64_t indx = first.Get("indx").offset;
   ASSERT_EQ(file.U32(indx + 4), file.Parts().size());  // nEntriesInUse
-  EXPECT_EQ(file.U32(indx + 8), capture::FourCC('0', '0', 'd', 'b'));
-  int frameNumber = 0;
   for (std::size_t p = 0; p < file.Parts().size(); ++p) {
-    const RiffChunk& part = file.Parts()[p];
+    const RiffChunk& index = file.Part(p).Get("ix00");
     const std::uint64_t entry = indx + 24 + 16 * p;
-    const std::uint64_t ix00 = file.U32(entry) | static_cast<std::uint64_t>(file.U32(entry + 4)) << 32;
-    const RiffChunk* index = part.Find("ix00");
-    ASSERT_NE(index, nullptr) << "part " << p;
-    EXPECT_EQ(ix00, index->offset - 8) << "part " << p;                 // qwOffset, of the chunk's header
-    EXPECT_EQ(file.U32(entry + 8), index->size + 8) << "part " << p;    // dwSize
-    EXPECT_EQ(file.U32(entry + 12), framesPerPart[p]) << "part " << p;  // dwDuration
-
-    // The standard index: base + offset is each frame's data, with its size.
-    ASSERT_EQ(file.U32(index->offset + 4), framesPerPart[p]);  // nEntriesInUse
-    const std::uint64_t base = file.U32(index->offset + 12) | static_cast<std::uint64_t>(file.U32(index->offset + 16))
-                                                                  << 32;
-    EXPECT_EQ(base, part.offset - 8) << "part " << p;  // the part's 'RIFF' tag
-    const auto frames = Frames(part);
-    for (std::size_t i = 0; i < frames.size(); ++i, ++frameNumber) {
-      const std::uint64_t at = index->offset + 24 + 8 * i;
-      EXPECT_EQ(base + file.U32(at), frames[i]->offset);
-      EXPECT_EQ(file.U32(at + 4), kFrameSize);  // bit 31 clear: a key frame
-      EXPECT_EQ(file.Bytes(frames[i]->offset, 1)[0], static_cast<std::uint8_t>(frameNumber));
-    }
+    EXPECT_EQ(file.U32(entry) | std::uint64_t{file.U32(entry + 4)} << 32, index.offset - 8) << "part " << p;
+    EXPECT_EQ(file.U32(entry + 12), framesPerPart[p]) << "part " << p;
+    EXPECT_EQ(file.U32(index.offset + 12), file.Part(p).offset - 8) << "part " << p;  // qwBaseOffset
   }
-  EXPECT_EQ(frameNumber, kFrames);
 
   // The legacy index of the first part, offsets from its 'movi' fourcc.
-  const RiffChunk* idx1 = first.Find("idx1");
-  const auto firstFrames = Frames(first);
-  ASSERT_EQ(idx1->size, 16 * firstFrames.size());
+  const RiffChunk& idx1 = first.Get("idx1");
+  const auto firstFrames = FrameChunks(first);
+  ASSERT_EQ(idx1.size, 16 * firstFrames.size());
   for (std::size_t i = 0; i < firstFrames.size(); ++i) {
-    EXPECT_EQ(file.U32(idx1->offset + 16 * i + 4), 0x10u);  // AVIIF_KEYFRAME
-    EXPECT_EQ(first.Find("movi")->offset + file.U32(idx1->offset + 16 * i + 8) + 8, firstFrames[i]->offset);
+    EXPECT_EQ(file.U32(idx1.offset + 16 * i + 4), 0x10u);  // AVIIF_KEYFRAME
+    EXPECT_EQ(first.Get("movi").offset + file.U32(idx1.offset + 16 * i + 8) + 8, firstFrames[i]->offset);
   }
 
   // The counts: the whole stream, and the first part's frames in 'avih'.
-  EXPECT_EQ(file.U32(first.Find("strh")->offset + 32), static_cast<std::uint32_t>(kFrames));
-  EXPECT_EQ(file.U32(first.Find("dmlh")->offset), static_cast<std::uint32_t>(kFrames));
-  EXPECT_EQ(file.U32(first.Find("avih")->offset + 16), framesPerPart[0]);
+  EXPECT_EQ(file.U32(first.Get("strh").offset + 32), static_cast<std::uint32_t>(kFrames));
+  EXPECT_EQ(file.U32(first.Get("dmlh").offset), static_cast<std::uint32_t>(kFrames));
+  EXPECT_EQ(file.U32(first.Get("avih").offset + 16), framesPerPart[0]);
   EXPECT_EQ(testing_support::FfmpegFrameCount(path), kFrames);
+}
+
+// A writer killed between two calls leaves its file as it stands then; a copy
+// taken after each frame is what a reader would find. A second passes on the
+// writer's clock every third frame, so it leaves an interim index then, and
+// closes a RIFF part every nine or ten frames.
+TEST_F(AviWriterTest, KilledWriterLeavesIndexesThatListEveryFrameUpToTheirLastUpdate) {
+  const std::string copy = path + ".killed";
+  std::size_t lastUpdate = 0;
+  Write(40, [&](int frame) {
+    SCOPED_TRACE("killed after frame " + std::to_string(frame));
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    const bool updated = frame % 3 == 0;  // the clock passed a second before this frame
+    clock += frame % 3 == 2 ? 1000 : 0;
+    const RiffFile file(copy, false, testing_support::RiffEnd::kMayBeCut);
+    const std::vector<testing_support::IndexedFrame> indexed = testing_support::ReadOpenDmlIndexes(file);
+    ExpectFramesInOrder(file, indexed);
+    if (updated) {
+      EXPECT_EQ(indexed.size(), static_cast<std::size_t>(frame + 1)) << "durations against the frames on disk";
+      lastUpdate = indexed.size();
+    }
+    EXPECT_GE(indexed.size(), lastUpdate);
+    // The counts go with the indexes.
+    EXPECT_EQ(file.U32(file.Part(0).Get("strh").offset + 32), indexed.size());
+    EXPECT_EQ(file.U32(file.Part(0).Get("dmlh").offset), indexed.size());
+  });
+  std::filesystem::remove(copy);
 }
 
 TEST_F(AviWriterTest, FramesWithinOnePartStayAPlainAviFile) {
   Write(5);
   const RiffFile file(path, true);
   ASSERT_EQ(file.Parts().size(), 1u);
-  EXPECT_EQ(Frames(file.Parts().front()).size(), 5u);
-  EXPECT_EQ(file.U32(file.Parts().front().Find("indx")->offset + 4), 1u);
+  EXPECT_EQ(FrameChunks(file.Part(0)).size(), 5u);
+  EXPECT_EQ(file.U32(file.Part(0).Get("indx").offset + 4), 1u);
   EXPECT_EQ(testing_support::FfmpegFrameCount(path), 5);
 }
 

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::RecordedFrames;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
 
@@ -162,12 +163,10 @@ TEST_F(RecorderTest, FileHoldsTheStreamHeaderFormatAndOneKeyFramePerCall) {
 
   RiffFile file(path, true);
   ASSERT_EQ(file.Parts().size(), 1u);
-  const RiffChunk& riff = file.Parts()[0];
+  const RiffChunk& riff = file.Part(0);
   EXPECT_EQ(riff.listType, "AVI ");
-  const RiffChunk* strh = riff.Find("strh");
-  ASSERT_NE(strh, nullptr);
-  ASSERT_EQ(strh->size, 56u);
-  const std::uint64_t h = strh->offset;
+  ASSERT_EQ(riff.Get("strh").size, 56u);
+  const std::uint64_t h = riff.Get("strh").offset;
   EXPECT_EQ(file.U32(h), streamtypeVIDEO);
   EXPECT_EQ(file.U32(h + 4), 0u);   // no compressor
   EXPECT_EQ(file.U32(h + 8), 0u);   // flags, priority and language
@@ -182,49 +181,32 @@ TEST_F(RecorderTest, FileHoldsTheStreamHeaderFormatAndOneKeyFramePerCall) {
   EXPECT_EQ(file.U32(h + 44), 0u);  // sample size
   EXPECT_EQ(file.Bytes(h + 48, 8), (std::vector<std::uint8_t>{0, 0, 0, 0, 64, 1, 240, 0}));
 
-  const RiffChunk* strf = riff.Find("strf");
-  ASSERT_NE(strf, nullptr);
-  ASSERT_EQ(strf->size, 40u);
+  ASSERT_EQ(riff.Get("strf").size, 40u);
   BITMAPINFOHEADER expected{};
   BuildDIBHeader(bitmap.Handle(), expected, 65536);
-  const auto format = file.Bytes(strf->offset, 40);
+  const auto format = file.Bytes(riff.Get("strf").offset, 40);
   EXPECT_EQ(std::memcmp(format.data(), &expected, 40), 0);
 
-  const RiffChunk* movi = riff.Find("movi");
-  ASSERT_NE(movi, nullptr);
-  std::vector<std::uint64_t> frames;
-  for (const RiffChunk& chunk : movi->children)
-    if (chunk.id == "00db") {
-      EXPECT_EQ(chunk.size, 230400u);
-      frames.push_back(chunk.offset - 8);
-    }
+  std::vector<testing_support::IndexedFrame> frames;
+  for (const RiffChunk* chunk : testing_support::FrameChunks(riff)) {
+    EXPECT_EQ(chunk->size, 230400u);
+    frames.push_back({chunk->offset, chunk->size});
+  }
   ASSERT_EQ(frames.size(), 6u);
-  const RiffChunk* idx1 = riff.Find("idx1");
-  ASSERT_NE(idx1, nullptr);
-  ASSERT_EQ(idx1->size, 6u * 16);
-  const std::uint64_t moviFourcc = movi->offset;
+  const RiffChunk& idx1 = riff.Get("idx1");
+  ASSERT_EQ(idx1.size, 6u * 16);
+  const std::uint64_t moviFourcc = riff.Get("movi").offset;
   for (std::size_t i = 0; i < 6; ++i) {
-    const std::uint64_t entry = idx1->offset + 16 * i;
+    const std::uint64_t entry = idx1.offset + 16 * i;
     EXPECT_EQ(file.U32(entry), MakeFourCC('0', '0', 'd', 'b'));
     EXPECT_EQ(file.U32(entry + 4), AVIIF_KEYFRAME);
-    EXPECT_EQ(file.U32(entry + 8), frames[i] - moviFourcc) << i;
+    EXPECT_EQ(file.U32(entry + 8), frames[i].offset - 8 - moviFourcc) << i;
     EXPECT_EQ(file.U32(entry + 12), 230400u);
   }
-  EXPECT_EQ(file.U32(idx1->offset + 8), 4u);
-  // The OpenDML index as a reader uses it: each entry the data of a frame,
-  // from the base offset, and a key frame (bit 31 of its size clear).
-  const RiffChunk* ix00 = movi->Find("ix00");
-  ASSERT_NE(ix00, nullptr);
-  ASSERT_EQ(file.U32(ix00->offset + 4), 6u);  // entries in use
-  const std::uint64_t base = file.U32(ix00->offset + 12) | std::uint64_t{file.U32(ix00->offset + 16)} << 32;
-  for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(base + file.U32(ix00->offset + 24 + 8 * i), frames[i] + 8) << i;
-    EXPECT_EQ(file.U32(ix00->offset + 28 + 8 * i), 230400u) << i;
-  }
-  const RiffChunk* avih = riff.Find("avih");
-  ASSERT_NE(avih, nullptr);
-  EXPECT_EQ(file.U32(avih->offset + 16), 6u);          // total frames
-  EXPECT_NE(file.U32(avih->offset + 12) & 0x10, 0u);   // has an index
+  // The OpenDML indexes as a reader uses them list the same frames.
+  EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), frames);
+  EXPECT_EQ(file.U32(riff.Get("avih").offset + 16), 6u);         // total frames
+  EXPECT_NE(file.U32(riff.Get("avih").offset + 12) & 0x10, 0u);  // has an index
 }
 
 TEST_F(RecorderTest, FormatBlockGrowsWithTheColourTableBelow24Bits) {
@@ -233,19 +215,13 @@ TEST_F(RecorderTest, FormatBlockGrowsWithTheColourTableBelow24Bits) {
     video.StartCapture(bitmap);
     video.StopCapture();
     RiffFile file(path, false);
-    const RiffChunk* strf = file.Parts().at(0).Find("strf");
-    ASSERT_NE(strf, nullptr);
-    EXPECT_EQ(strf->size, formatSize);
-    EXPECT_EQ(file.U32(strf->offset + 32), used);
+    const RiffChunk& strf = file.Part(0).Get("strf");
+    EXPECT_EQ(strf.size, formatSize);
+    EXPECT_EQ(file.U32(strf.offset + 32), used);
   }
   video.SetColorDepth(7);
   EXPECT_EQ(video.ColorDepth, 7);
   EXPECT_EQ(video.ColorCount, 2);
-}
-
-std::uint32_t RecordedFrames(const std::string& path) {
-  RiffFile file(path, false);
-  return file.U32(file.Parts().at(0).Find("strh")->offset + 32);
 }
 
 TEST_F(RecorderTest, SecondRecordingReplacesTheFirstKeepingItsMode) {
@@ -257,7 +233,7 @@ TEST_F(RecorderTest, SecondRecordingReplacesTheFirstKeepingItsMode) {
   video.StopCapture();
   EXPECT_EQ(RecordedFrames(path), 1u);
   RiffFile file(path, false);
-  EXPECT_EQ(std::filesystem::file_size(path), file.Parts().at(0).size + 8);
+  EXPECT_EQ(std::filesystem::file_size(path), file.Part(0).size + 8);
   struct stat status {};
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);

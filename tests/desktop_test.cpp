@@ -51,6 +51,8 @@ TEST_F(DesktopRecordingTest, EveryFrameHoldsTheWholeCubeWhateverCoversTheWindowO
   const unsigned long window = WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
   const std::string id = std::to_string(window);
+  // Frame 0 is the last frame presented before F1.
+  ASSERT_GT(testing_support::LitPixels(testing_support::WaitForDrawnPicture(window)), 2000);
   PressKeys(window, "F1");
   // A window kept above the middle of the program's window covers the cube.
   testing_support::BackgroundProcess cover({"xlogo", "-geometry", "160x160+272+147", "-name", "cover"});

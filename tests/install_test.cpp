@@ -46,9 +46,8 @@ TEST_F(InstalledProgram, CommandShowsTheTexturedCubeAndRecordsIntoItsFolder) {
   RunningProgram program(prefix + "/bin/texture-demo");
   const unsigned long window = testing_support::WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
-  std::vector<std::uint8_t> shot;
-  EXPECT_TRUE(testing_support::WaitUntil(
-      [&] { return testing_support::LitPixels(shot = testing_support::Screenshot(window)) > 2000; }));
+  const std::vector<std::uint8_t> shot = testing_support::WaitForDrawnPicture(window);
+  EXPECT_GT(testing_support::LitPixels(shot), 2000);
   int lit = 0;
   // An untextured cube is all white.
   EXPECT_LT(testing_support::ShareOf(shot, 255, 255, 255, 0, lit), 0.5) << "the cube is not textured: no fan3.jpg";

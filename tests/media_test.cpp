@@ -112,13 +112,8 @@ TEST_F(MediaTest, IndexedDepthsDecodeWithTheColoursOfTheirColourTables) {
     const int bits = depth == 2 ? 8 : depth == 1 ? 4 : 1;
     ASSERT_NE(Record(320, 240, 2, depth).find("stopped 2"), std::string::npos);
     RiffFile file(path, true);
-    const auto* strf = file.Parts().at(0).Find("strf");
-    const auto* movi = file.Parts().at(0).Find("movi");
-    ASSERT_TRUE(strf && movi);
-    const auto table = file.Bytes(strf->offset + 40, 4u << bits);
-    std::vector<const testing_support::RiffChunk*> frames;
-    for (const auto& chunk : movi->children)
-      if (chunk.id == "00db") frames.push_back(&chunk);
+    const auto table = file.Bytes(file.Part(0).Get("strf").offset + 40, 4u << bits);
+    const auto frames = testing_support::FrameChunks(file.Part(0));
     ASSERT_EQ(frames.size(), 2u);
     const auto stored = file.Bytes(frames[1]->offset, frames[1]->size);
     const auto decoded = Frame(1);

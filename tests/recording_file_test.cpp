@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::RecordedFrames;
 using testing_support::RiffFile;
 
 constexpr uid_t kUser = 1000, kOtherUser = 1001;
@@ -34,13 +35,6 @@ constexpr gid_t kUserGroup = 1000, kSharedGroup = 2000;
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::uint32_t RecordedFrames(const std::string& path) {
-  RiffFile file(path, false);
-  const testing_support::RiffChunk* strh = file.Parts().at(0).Find("strh");
-  if (!strh) throw std::runtime_error(path + " has no stream header");
-  return file.U32(strh->offset + 32);
 }
 
 // Every extended attribute of a file (its ACL among them), by name.

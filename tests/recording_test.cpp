@@ -38,25 +38,17 @@ using testing_support::RunningProgram;
 // in its indexes, and ffmpeg decodes them all without a word.
 void ExpectCompleteRecording(const std::string& path) {
   const RiffFile file(path, true);
-  ASSERT_FALSE(file.Parts().empty());
-  std::uint32_t chunks = 0, inFirstPart = 0;
-  for (const RiffChunk& part : file.Parts()) {
-    const RiffChunk* movi = part.Find("movi");
-    ASSERT_NE(movi, nullptr);
-    for (const RiffChunk& chunk : movi->children) chunks += chunk.id == "00db";
-    if (&part == &file.Parts().front()) inFirstPart = chunks;
-  }
-  const RiffChunk& first = file.Parts().front();
-  EXPECT_EQ(file.U32(first.Find("strh")->offset + 32), chunks);       // dwLength
-  EXPECT_EQ(file.U32(first.Find("dmlh")->offset), chunks);            // dwTotalFrames
-  EXPECT_EQ(file.U32(first.Find("avih")->offset + 16), inFirstPart);  // dwTotalFrames
-  const RiffChunk* idx1 = first.Find("idx1");
-  ASSERT_NE(idx1, nullptr);
-  EXPECT_EQ(idx1->size / 16, inFirstPart);
-  const std::uint64_t indx = first.Find("indx")->offset;
-  std::uint32_t indexed = 0;
-  for (std::uint32_t i = 0; i < file.U32(indx + 4); ++i) indexed += file.U32(indx + 24 + 16 * i + 12);
-  EXPECT_EQ(indexed, chunks);
+  std::vector<testing_support::IndexedFrame> onDisk;
+  for (const RiffChunk& part : file.Parts())
+    for (const RiffChunk* frame : testing_support::FrameChunks(part)) onDisk.push_back({frame->offset, frame->size});
+  const std::uint32_t chunks = static_cast<std::uint32_t>(onDisk.size());
+  const auto inFirstPart = static_cast<std::uint32_t>(testing_support::FrameChunks(file.Part(0)).size());
+  const RiffChunk& first = file.Part(0);
+  EXPECT_EQ(file.U32(first.Get("strh").offset + 32), chunks);       // dwLength
+  EXPECT_EQ(file.U32(first.Get("dmlh").offset), chunks);            // dwTotalFrames
+  EXPECT_EQ(file.U32(first.Get("avih").offset + 16), inFirstPart);  // dwTotalFrames
+  EXPECT_EQ(first.Get("idx1").size / 16, inFirstPart);
+  EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), onDisk);
   EXPECT_EQ(FfmpegFrameCount(path), static_cast<int>(chunks));
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
   EXPECT_GT(chunks, 5u);
@@ -308,6 +300,8 @@ class ProgramRecordingTest : public ::testing::Test {
 
 TEST_F(ProgramRecordingTest, F1TwiceRecordsTheSpinningCubeBesideTheExecutable) {
   ASSERT_NE(window, 0ul);
+  // Frame 0 is the last frame presented before F1.
+  ASSERT_GT(LitPixels(testing_support::WaitForDrawnPicture(window)), 2000);
   Key("F1");
   EXPECT_EQ(TitleOnceItIs("Capture in progress..."), "Capture in progress...");
   EXPECT_TRUE(WaitForMoreFrames(recording, 20));

@@ -131,8 +131,8 @@ TEST_F(ProgramCopy, OneColourImageColoursEveryVisibleFace) {
   const unsigned long window = WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
   // Once the cube is drawn, whichever faces it shows.
-  Bytes shot;
-  EXPECT_TRUE(WaitUntil([&] { return LitPixels(shot = Screenshot(window)) > 2000; }));
+  const Bytes shot = testing_support::WaitForDrawnPicture(window);
+  EXPECT_GT(LitPixels(shot), 2000);
   int lit = 0;
   EXPECT_GT(ShareOf(shot, 48, 128, 192, 6, lit), 0.97);
   testing_support::PressKeys(window, "Escape");
@@ -148,8 +148,8 @@ TEST_F(ProgramCopy, MissingImageIsReportedAndTheCubeGoesOnUntextured) {
   testing_support::PressKeys(box, "Return");
   const unsigned long window = WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
-  Bytes shot;
-  EXPECT_TRUE(WaitUntil([&] { return LitPixels(shot = Screenshot(window)) > 2000; }));
+  const Bytes shot = testing_support::WaitForDrawnPicture(window);
+  EXPECT_GT(LitPixels(shot), 2000);
   int lit = 0;
   EXPECT_GT(ShareOf(shot, 255, 255, 255, 0, lit), 0.99);
   testing_support::PressKeys(window, "Escape");

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/DecodedFrames.h"
+
 namespace testing_support {
 
 RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& arguments,
@@ -113,8 +115,15 @@ int XwininfoField(const std::string& xwininfo, const std::string& field) {
 }
 
 unsigned long WaitForWindow(const std::string& title) {
-  const std::string id =
-      CommandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$' | head -n1");
+  // xdotool ends at an X error, as when a window it looks at is destroyed
+  // meanwhile: search again until the deadline.
+  std::string id;
+  WaitUntil(
+      [&] {
+        id = CommandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$' | head -n1");
+        return !id.empty();
+      },
+      20000);
   return id.empty() ? 0 : std::stoul(id);
 }
 
@@ -148,6 +157,12 @@ std::string ShellWord(const std::string& path) {
 
 std::vector<std::uint8_t> Screenshot(unsigned long window) {
   return CommandBytes("import -window " + std::to_string(window) + " -depth 8 rgb:- 2>/dev/null");
+}
+
+std::vector<std::uint8_t> WaitForDrawnPicture(unsigned long window) {
+  std::vector<std::uint8_t> shot;
+  WaitUntil([&] { return LitPixels(shot = Screenshot(window)) > 2000; });
+  return shot;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs) {

@@ -49,7 +49,9 @@ std::vector<std::uint8_t> CommandBytes(const std::string& command);
 // A number of xwininfo's output ("Width", "Absolute upper-left X", ...); -1 when absent.
 int XwininfoField(const std::string& xwininfo, const std::string& field);
 
-// The id of the first window with exactly this title, waiting for it; 0 if none.
+// The id of the first window with exactly this title, waiting for it; 0 if
+// none comes within 20 s. A window that vanishes while the search looks at
+// it does not end the search.
 unsigned long WaitForWindow(const std::string& title);
 
 // Gives the window the input focus, waiting until it has it, then presses the
@@ -65,6 +67,10 @@ std::string ShellWord(const std::string& path);
 
 // What the window shows, as R, G, B bytes, top row first.
 std::vector<std::uint8_t> Screenshot(unsigned long window);
+// What the window shows once it shows a drawn cube (more than 2000 lit
+// pixels): the program has presented a frame. The last picture taken if it
+// never does within 10 s.
+std::vector<std::uint8_t> WaitForDrawnPicture(unsigned long window);
 
 // Asks `done` again and again until it holds; false when it still does not
 // after `limitMs`. For conditions that only other processes change.

@@ -1,9 +1,11 @@
 #include "tests/support/RiffReader.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace testing_support {
 
@@ -13,6 +15,18 @@ const RiffChunk* RiffChunk::Find(const std::string& name) const {
     if (const RiffChunk* found = child.Find(name)) return found;
   }
   return nullptr;
+}
+
+const RiffChunk& RiffChunk::Get(const std::string& name) const {
+  if (const RiffChunk* found = Find(name)) return *found;
+  throw std::runtime_error("no '" + name + "' chunk in '" + (listType.empty() ? id : listType) + "'");
+}
+
+const RiffChunk& RiffFile::Part(std::size_t n) const {
+  if (n >= parts_.size())
+    throw std::runtime_error(path_ + " has " + std::to_string(parts_.size()) + " RIFF parts, no part " +
+                             std::to_string(n));
+  return parts_[n];
 }
 
 RiffFile::RiffFile(const std::string& path, bool readMovi, RiffEnd end) : path_(path) {
@@ -62,6 +76,64 @@ std::vector<RiffChunk> RiffFile::ReadChunks(std::uint64_t from, std::uint64_t to
     from = std::min(to, end + (chunk.size & 1));
   }
   return chunks;
+}
+
+std::uint32_t RecordedFrames(const std::string& path) {
+  const RiffFile file(path, false);
+  return file.U32(file.Part(0).Get("strh").offset + 32);
+}
+
+std::vector<const RiffChunk*> FrameChunks(const RiffChunk& part) {
+  std::vector<const RiffChunk*> frames;
+  for (const RiffChunk& chunk : part.Get("movi").children)
+    if (chunk.id == "00db") frames.push_back(&chunk);
+  return frames;
+}
+
+namespace {
+
+std::uint64_t U64(const RiffFile& file, std::uint64_t offset) {
+  return file.U32(offset) | std::uint64_t{file.U32(offset + 4)} << 32;
+}
+
+std::string Tag(const RiffFile& file, std::uint64_t offset) {
+  const auto bytes = file.Bytes(offset, 4);
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file) {
+  std::vector<IndexedFrame> frames;
+  const std::uint64_t indx = file.Part(0).Get("indx").offset;
+  EXPECT_EQ(file.U16(indx), 4) << "indx: wLongsPerEntry";
+  EXPECT_EQ(file.Bytes(indx + 3, 1), std::vector<std::uint8_t>{0}) << "indx: bIndexType, an index of indexes";
+  EXPECT_EQ(Tag(file, indx + 8), "00db") << "indx: dwChunkId";
+  const std::uint32_t entries = file.U32(indx + 4);
+  for (std::uint32_t e = 0; e < entries; ++e) {
+    SCOPED_TRACE("super index entry " + std::to_string(e));
+    const std::uint64_t entry = indx + 24 + 16 * std::uint64_t{e};
+    const std::uint64_t ix00 = U64(file, entry);
+    const std::uint32_t duration = file.U32(entry + 12);
+    EXPECT_EQ(Tag(file, ix00), "ix00") << "qwOffset " << ix00;
+    EXPECT_EQ(file.U32(entry + 8), file.U32(ix00 + 4) + 8) << "dwSize against the index's chunk";
+    EXPECT_EQ(file.U16(ix00 + 8), 2) << "ix00: wLongsPerEntry";
+    EXPECT_EQ(file.Bytes(ix00 + 11, 1), std::vector<std::uint8_t>{1}) << "ix00: bIndexType, an index of chunks";
+    EXPECT_EQ(Tag(file, ix00 + 16), "00db") << "ix00: dwChunkId";
+    const std::uint32_t inUse = file.U32(ix00 + 12);
+    EXPECT_EQ(duration, inUse) << "dwDuration against the index's entries in use";
+    EXPECT_LE(24 + 8 * std::uint64_t{inUse}, file.U32(ix00 + 4)) << "entries past the index's chunk";
+    const std::uint64_t base = U64(file, ix00 + 20);
+    for (std::uint32_t i = 0; i < std::min(inUse, duration); ++i) {
+      const std::uint64_t data = base + file.U32(ix00 + 32 + 8 * std::uint64_t{i});
+      const std::uint32_t size = file.U32(ix00 + 36 + 8 * std::uint64_t{i});
+      EXPECT_EQ(size >> 31, 0u) << "index entry " << i << ": bit 31 set, not a key frame";
+      EXPECT_EQ(Tag(file, data - 8), "00db") << "index entry " << i << ": no frame chunk at " << data - 8;
+      EXPECT_EQ(file.U32(data - 4), size) << "index entry " << i << ": size against the frame chunk";
+      frames.push_back({data, size});
+    }
+  }
+  return frames;
 }
 
 }  // namespace testing_support

@@ -19,6 +19,9 @@ struct RiffChunk {
 
   // The first descendant with this id (or list type), or null.
   const RiffChunk* Find(const std::string& name) const;
+  // The same, where the file must have it: a missing one is an error
+  // (std::runtime_error) naming the chunk, which fails the test that asked.
+  const RiffChunk& Get(const std::string& name) const;
 };
 
 // How a file may end: whole, or cut short inside a chunk after its last
@@ -29,6 +32,8 @@ class RiffFile {
  public:
   RiffFile(const std::string& path, bool readMovi, RiffEnd end = RiffEnd::kWhole);
   const std::vector<RiffChunk>& Parts() const { return parts_; }
+  // Part n (0 is the first, 'AVI '); an error naming the file when it has fewer.
+  const RiffChunk& Part(std::size_t n) const;
   std::vector<std::uint8_t> Bytes(std::uint64_t offset, std::size_t size) const;
   std::uint32_t U32(std::uint64_t offset) const;
   std::uint16_t U16(std::uint64_t offset) const;
@@ -38,5 +43,26 @@ class RiffFile {
   std::string path_;
   std::vector<RiffChunk> parts_;
 };
+
+// The stream's length (frames) its header declares.
+std::uint32_t RecordedFrames(const std::string& path);
+
+// The frame chunks ('00db') in a part's 'movi' list, in order.
+std::vector<const RiffChunk*> FrameChunks(const RiffChunk& part);
+
+// A frame as an index lists it: where its data starts, and its size.
+struct IndexedFrame {
+  std::uint64_t offset;
+  std::uint32_t size;
+  bool operator==(const IndexedFrame&) const = default;
+};
+
+// The frames the OpenDML indexes list, read as a reader must: the super index
+// ('indx' of the first part), then each standard index ('ix00') at the offset
+// its entry gives. Every field is checked against what it describes (the
+// entry's size and duration against the index it points to, each listed
+// frame against the chunk at its offset); a mismatch fails the test with the
+// entry it is in.
+std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file);
 
 }  // namespace testing_support
