@@ -68,6 +68,39 @@ int DifferentPixels(const testing_support::WindowImage& shown, const std::vector
 }
 
 // Counts the GL calls that keep a presented frame, and passes them on.
+// What a recording of `frames` frames made with F1 declares, in every header
+// a reader may go by, read by the strict reader, ffprobe and mediainfo: 24
+// frames a second, 320 x 240 at 24 bits, uncompressed.
+void ExpectDeclaredAsTheProgramRecords(const std::string& path, std::uint32_t frames) {
+  constexpr std::uint32_t kFrameBytes = 320 * 240 * 3;
+  const RiffFile file(path, false);
+  const RiffChunk& first = file.Part(0);
+  const std::uint64_t avih = first.Get("avih").offset, strh = first.Get("strh").offset;
+  const std::vector<std::uint32_t> mainHeader = {41666, kFrameBytes * 24, 0, 0x110, frames, 0, 1, kFrameBytes, 320, 240};
+  for (std::size_t i = 0; i < mainHeader.size(); ++i) EXPECT_EQ(file.U32(avih + 4 * i), mainHeader[i]) << "avih field " << i;
+  // Type, handler, flags, priority and language, initial frames, scale,
+  // rate, start, length, buffer size, quality, sample size.
+  const std::vector<std::uint32_t> streamHeader = {0x73646976, 0, 0, 0, 0, 1, 24, 0, frames, kFrameBytes, 0, 0};
+  for (std::size_t i = 0; i < streamHeader.size(); ++i)
+    EXPECT_EQ(file.U32(strh + 4 * i), streamHeader[i]) << "strh field " << i;
+  EXPECT_EQ(file.Bytes(strh + 48, 8), (std::vector<std::uint8_t>{0, 0, 0, 0, 64, 1, 240, 0})) << "strh rcFrame";
+  const RiffChunk& strf = first.Get("strf");
+  EXPECT_EQ(strf.size, 40u);
+  EXPECT_EQ(file.Bytes(strf.offset, 24), (std::vector<std::uint8_t>{40, 0, 0, 0, 64, 1, 0, 0, 240, 0, 0, 0,  // size, width, height
+                                                                      1, 0, 24, 0, 0, 0, 0, 0,  // planes, bits, BI_RGB
+                                                                      0, 0x84, 3, 0}))         // image size
+      << "strf";
+  EXPECT_EQ(file.U32(first.Get("dmlh").offset), frames);
+  EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,pix_fmt,"
+                          "r_frame_rate,avg_frame_rate,time_base,nb_frames -of csv=p=0 " + path),  // in ffprobe's order
+            "rawvideo,320,240,bgr24,24/1,24/1,1/24," + std::to_string(frames));
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.0f", frames * 1000.0 / 24);
+  EXPECT_EQ(CommandOutput("mediainfo --Inform='Video;%Format% %Width%x%Height% %BitDepth% bits %FrameRate% fps "
+                          "%FrameCount% frames %Duration% ms %BitRate% b/s' " + path),
+            "RGB 320x240 8 bits 24.000 fps " + std::to_string(frames) + " frames " + duration + " ms 44236800 b/s");
+}
+
 class CountedFrameReads {
  public:
   CountedFrameReads() {
@@ -136,6 +169,7 @@ TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
   EXPECT_EQ(MainForm->Caption(), "Not capturing....");
   EXPECT_GT(recordedTicks, 0);
   EXPECT_EQ(FfmpegFrameCount(path), recordedTicks + 1);
+  ExpectDeclaredAsTheProgramRecords(path, static_cast<std::uint32_t>(recordedTicks + 1));
   const auto first = FfmpegFrame(path, 0);
   ASSERT_EQ(first.size(), 320u * 240 * 3);
   EXPECT_EQ(DifferentPixels(shown, first), 0);

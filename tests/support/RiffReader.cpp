@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -17,9 +18,25 @@ const RiffChunk* RiffChunk::Find(const std::string& name) const {
   return nullptr;
 }
 
+namespace {
+
+// A tag as it reads, its bytes outside printable ASCII as \xNN.
+std::string Printable(const std::string& tag) {
+  std::string text;
+  for (unsigned char c : tag) {
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    text += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(escaped);
+  }
+  return text;
+}
+
+}  // namespace
+
 const RiffChunk& RiffChunk::Get(const std::string& name) const {
   if (const RiffChunk* found = Find(name)) return *found;
-  throw std::runtime_error("no '" + name + "' chunk in '" + (listType.empty() ? id : listType) + "'");
+  throw std::runtime_error("no '" + name + "' chunk in the chunk '" + Printable(id) + "' ('" + Printable(listType) +
+                           "') whose data starts at " + std::to_string(offset));
 }
 
 const RiffChunk& RiffFile::Part(std::size_t n) const {
