@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <filesystem>
@@ -13,10 +14,12 @@
 #include "capture/AviWriter.h"
 #include "capture/RiffBuilder.h"
 #include "tests/support/DecodedFrames.h"
+#include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
 
 namespace {
 
+using testing_support::CommandOutput;
 using testing_support::FrameChunks;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
@@ -25,18 +28,42 @@ constexpr int kWidth = 100, kHeight = 60;
 constexpr std::uint32_t kFrameSize = kWidth * kHeight * 3;
 constexpr std::uint64_t kPartSize = 256 * 1024;
 
+// A file sink that leaves the frames' data out, as holes: a file of several
+// GiB whose headers and indexes take a few kilobytes of disk.
+class FramesAsHoles : public capture::WriteSink {
+ public:
+  explicit FramesAsHoles(platform::UniqueFd fd) : file_(std::move(fd)) {}
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+    return file_.WriteAt(offset, data, size);
+  }
+  // A frame comes as its chunk header, its data and a pad byte.
+  bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override {
+    for (int i = 0; i < count; offset += parts[i++].iov_len)
+      if (i != 1 && !file_.WriteAt(offset, parts[i].iov_base, parts[i].iov_len)) return false;
+    return true;
+  }
+  void CutTo(std::uint64_t size) override { file_.CutTo(size); }
+
+ private:
+  capture::FileSink file_;
+};
+
 class AviWriterTest : public ::testing::Test {
  protected:
   ~AviWriterTest() override { std::filesystem::remove(path); }
 
-  // Writes `frames` frames of kFrameSize bytes, frame i filled with byte i;
-  // `written(i)` runs once frame i is in the file. The writer's clock is
-  // `clock`, in milliseconds.
+  // Writes `frames` frames of `frameSize` bytes, frame i beginning with byte
+  // i, in parts of `partSize`; `written(i)` runs once frame i is in the file.
+  // The writer's clock is `clock`, in milliseconds.
   void Write(int frames, const std::function<void(int)>& written = {}) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    capture::AviWriter writer(std::make_unique<capture::FileSink>(platform::UniqueFd(fd)), kPartSize,
-                              [this] { return clock; });
+    platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_TRUE(fd);
+    std::unique_ptr<capture::WriteSink> sink;
+    if (holes)
+      sink = std::make_unique<FramesAsHoles>(std::move(fd));
+    else
+      sink = std::make_unique<capture::FileSink>(std::move(fd));
+    capture::AviWriter writer(std::move(sink), partSize, [this] { return clock; });
     writer.SetStreamHeader(
         {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, kWidth, kHeight}});
     std::uint8_t format[40] = {40};
@@ -46,17 +73,17 @@ class AviWriterTest : public ::testing::Test {
     format[12] = 1;   // biPlanes
     format[14] = 24;  // biBitCount
     ASSERT_TRUE(writer.SetFormat(format, sizeof format));
-    std::vector<std::uint8_t> frame(kFrameSize);
+    std::vector<std::uint8_t> frame(frameSize);
     for (int i = 0; i < frames; ++i) {
-      std::fill(frame.begin(), frame.end(), static_cast<std::uint8_t>(i));
-      ASSERT_TRUE(writer.WriteFrame(frame.data(), kFrameSize)) << i;
+      frame.front() = static_cast<std::uint8_t>(i);
+      ASSERT_TRUE(writer.WriteFrame(frame.data(), frameSize)) << i;
       if (written) written(i);
     }
     EXPECT_EQ(writer.FrameCount(), static_cast<std::uint32_t>(frames));
   }
 
   // The indexes list frames 0, 1, ... in order, each of kFrameSize bytes and
-  // holding its number.
+  // beginning with its number.
   static void ExpectFramesInOrder(const RiffFile& file, const std::vector<testing_support::IndexedFrame>& indexed) {
     for (std::size_t i = 0; i < indexed.size(); ++i) {
       EXPECT_EQ(indexed[i].size, kFrameSize) << "frame " << i;
@@ -65,8 +92,19 @@ class AviWriterTest : public ::testing::Test {
     }
   }
 
+  // The frames on disk, as the chunk tree has them.
+  static std::vector<testing_support::IndexedFrame> FramesOnDisk(const RiffFile& file) {
+    std::vector<testing_support::IndexedFrame> frames;
+    for (const RiffChunk& part : file.Parts())
+      for (const RiffChunk* frame : FrameChunks(part)) frames.push_back({frame->offset, frame->size});
+    return frames;
+  }
+
   const std::string path = testing::TempDir() + "avi_writer_test_" + std::to_string(getpid()) + ".avi";
   std::uint64_t clock = 0;
+  std::uint64_t partSize = kPartSize;
+  std::uint32_t frameSize = kFrameSize;
+  bool holes = false;
 };
 
 TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
@@ -74,12 +112,10 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
   Write(kFrames);
   const RiffFile file(path, true);
   ASSERT_EQ(file.Parts().size(), 4u);
-  std::vector<testing_support::IndexedFrame> onDisk;
   std::vector<std::uint32_t> framesPerPart;
   for (const RiffChunk& part : file.Parts()) {
     EXPECT_EQ(part.listType, &part == &file.Part(0) ? "AVI " : "AVIX");
     EXPECT_LE(part.size + 8u, kPartSize);
-    for (const RiffChunk* frame : FrameChunks(part)) onDisk.push_back({frame->offset, frame->size});
     framesPerPart.push_back(static_cast<std::uint32_t>(FrameChunks(part).size()));
     EXPECT_GT(framesPerPart.back(), 0u);
     // The legacy index belongs to the first part alone.
@@ -89,7 +125,7 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
   // The super index lists one standard index a part, in order, based at the
   // part's 'RIFF' tag; together they list every frame.
   const std::vector<testing_support::IndexedFrame> indexed = testing_support::ReadOpenDmlIndexes(file);
-  EXPECT_EQ(indexed, onDisk);
+  EXPECT_EQ(indexed, FramesOnDisk(file));
   ExpectFramesInOrder(file, indexed);
   const RiffChunk& first = file.Part(0);
   const std::uint64_t indx = first.Get("indx").offset;
@@ -143,6 +179,43 @@ TEST_F(AviWriterTest, KilledWriterLeavesIndexesThatListEveryFrameUpToTheirLastUp
     EXPECT_EQ(file.U32(file.Part(0).Get("dmlh").offset), indexed.size());
   });
   std::filesystem::remove(copy);
+}
+
+// A part may come to the part size exactly; one byte less, and its last
+// frame begins the next part.
+TEST_F(AviWriterTest, PartFillsThePartSizeExactlyAndOneByteLessMovesItsLastFrameOn) {
+  partSize = 1 << 30;
+  Write(1);
+  // Each frame more: its chunk, its entry in 'ix00' and in 'idx1'.
+  const std::uint64_t fourFrames = std::filesystem::file_size(path) + 3 * (8 + kFrameSize + 8 + 16);
+  for (const std::uint64_t size : {fourFrames, fourFrames - 1}) {
+    partSize = size;
+    Write(4);
+    const RiffFile file(path, true);
+    ASSERT_EQ(file.Parts().size(), size == fourFrames ? 1u : 2u) << "part size " << size;
+    EXPECT_EQ(FrameChunks(file.Part(0)).size(), size == fourFrames ? 4u : 3u);
+    EXPECT_LE(file.Part(0).size + 8, size);
+    EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), FramesOnDisk(file));
+  }
+}
+
+// Past 4 GiB, offsets take 64 bits: parts of 1 GiB of 48 MiB frames, the
+// frames left out as holes, a part across the 4 GiB mark and one beyond.
+TEST_F(AviWriterTest, FramesPastFourGibibytesAreIndexedWhereTheyAre) {
+  holes = true;
+  partSize = capture::AviWriter::kRiffLimit;
+  frameSize = 4096 * 4096 * 3;
+  Write(110);
+  const RiffFile file(path, true);
+  ASSERT_GE(file.Parts().size(), 5u);
+  EXPECT_GT(file.Parts().back().offset, 4ull << 30);
+  const auto onDisk = FramesOnDisk(file);
+  EXPECT_TRUE(std::any_of(onDisk.begin(), onDisk.end(), [](const auto& frame) {
+    return frame.offset < 4ull << 30 && frame.offset + frame.size > 4ull << 30;
+  })) << "no frame across the 4 GiB mark";
+  EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), onDisk);
+  EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 " + path),
+            "110");
 }
 
 TEST_F(AviWriterTest, FramesWithinOnePartStayAPlainAviFile) {

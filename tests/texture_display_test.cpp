@@ -92,6 +92,8 @@ TEST(JpegTexture, PictureLargerThanTheLargestTextureIsRefusedBeforeItIsDecoded) 
        false},
       {"one column too wide", JpegFile(side + 1, 8, grey, {.arithmetic = true}), false, false},
       {"as wide as it takes", JpegFile(side, 8, grey, {.arithmetic = true}), false, true},
+      {"one row too tall", JpegFile(8, side + 1, grey, {.arithmetic = true}), false, false},
+      {"as tall as it takes", JpegFile(8, side, grey, {.arithmetic = true}), false, true},
       {"too wide, mipmapped", JpegFile(side + 1, 8, grey), true, true},
   };
   const std::string path = testing::TempDir() + "large_" + std::to_string(getpid()) + ".jpg";

@@ -14,6 +14,7 @@
 #include "tests/support/ImageFixtures.h"
 #include "texture/GLTexture.h"
 #include "texture/ImageDecoders.h"
+#include "texture/JpegReader.h"
 
 namespace {
 
@@ -338,9 +339,11 @@ TEST_F(TextureTest, JpegLoadFailuresShowTheMessageBoxAndChangeNothing) {
   const std::string text = File("text.jpg", Bytes{'h', 'e', 'l', 'l', 'o'});
   const std::string missing = directory + "/Missing File.JPG";
   const Bytes small = JpegFile(8, 8, Bytes(192, 0x80));
-  // Past the pixel limit; and within it, but claimed by a file far too short
-  // to hold a bit for each of its blocks.
-  const std::string tooLarge = File("huge.jpg", WithFrameSize(small, 20000, 20000));
+  // Past the pixel limit (arithmetic-coded: no other check refuses it); and
+  // within it, but claimed by a file far too short to hold a bit for each of
+  // its blocks.
+  const std::string tooLarge =
+      File("huge.jpg", WithFrameSize(JpegFile(8, 8, Bytes(192, 0x80), {.arithmetic = true}), 6452, 41605));
   const std::string tooShort = File("claims.jpg", WithFrameSize(small, 16384, 16384));
   for (const std::string& name : {text, missing, directory, tooLarge, tooShort}) {
     boxes.clear();
@@ -350,6 +353,21 @@ TEST_F(TextureTest, JpegLoadFailuresShowTheMessageBoxAndChangeNothing) {
   EXPECT_TRUE(texture.Image.Data.empty());
   EXPECT_EQ(texture.Image.Width, 0u);
   EXPECT_LE(ByteArray::LargestAllocation(), 0u);
+}
+
+// The pixel bound at its edge: 16384 x 16384 pixels is taken; the least
+// number of pixels past it a frame header can claim (6452 x 41605, four
+// more) is not. Arithmetic-coded headers, which no bits-per-block bound refuses.
+TEST(JpegPixelBound, TakesThePictureAtTheBoundAndRefusesTheOnePastIt) {
+  const Bytes arithmetic = JpegFile(8, 8, Bytes(192, 0x80), {.arithmetic = true});
+  const struct {
+    std::uint16_t width, height;
+    bool taken;
+  } cases[] = {{16384, 16384, true}, {6452, 41605, false}, {41605, 6452, false}, {65500, 4098, true}};
+  for (const auto& c : cases) {
+    JpegReader reader(WithFrameSize(arithmetic, c.width, c.height));
+    EXPECT_EQ(reader.ReadHeader(TTexture::kMaxJpegPixels), c.taken) << c.width << " x " << c.height;
+  }
 }
 
 TEST_F(TextureTest, TruncatedJpegThatCouldHoldItsPictureStillLoads) {
