@@ -124,6 +124,26 @@ class RecordingFileTest : public ::testing::Test {
   TGLRenderToVideo video;
 };
 
+// Links in a row are followed as far as the kernel follows them: forty, not
+// forty-one. The path is the first link, the last names a new file.
+TEST_F(RecordingFileTest, FortyLinksInARowAreFollowedAndFortyOneAreNot) {
+  for (const int links : {40, 41}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    const std::string target = folder + "/target-" + std::to_string(links) + ".avi";
+    std::string next = target;
+    for (int i = links - 1; i > 0; --i) {
+      const std::string link = folder + "/link-" + std::to_string(links) + "-" + std::to_string(i);
+      ASSERT_EQ(symlink(next.c_str(), link.c_str()), 0);
+      next = link;
+    }
+    fs::remove(path);
+    ASSERT_EQ(symlink(next.c_str(), path.c_str()), 0);
+    EXPECT_EQ(Record(2), links == 40 ? "" : openError);
+    EXPECT_EQ(fs::exists(target), links == 40);
+  }
+  EXPECT_EQ(RecordedFrames(folder + "/target-40.avi"), 2u);
+}
+
 TEST_F(RecordingFileTest, ReplacementKeepsOwnerGroupModeAclAndAttributes) {
   if (!Root()) GTEST_SKIP() << "needs root to give the old file another owner";
   if (std::system("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "setfacl missing (Debian's acl)";
