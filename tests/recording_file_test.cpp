@@ -2,6 +2,7 @@
 // links another user planted, things that are not files, a full disk, and a
 // release thread that cannot start. Most need root (another user's files,
 // mounts) and say so when they skip.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -18,10 +19,31 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "capture/FileRelease.h"
 #include "capture/GLRenderToVideo.h"
+#include "platform/base/UniqueFd.h"
 #include "tests/support/RiffReader.h"
+
+namespace {
+
+// Run once by the next flock, before it locks: what another process does
+// between a recorder's open and its lock.
+std::function<void()> beforeNextLock;
+
+}  // namespace
+
+// The recorder's flock, as the C library's but for `beforeNextLock`. (The
+// function's name is also that of struct flock, which it does not need.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+extern "C" int flock(int fd, int operation) {
+  static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+  if (const std::function<void()> hook = std::exchange(beforeNextLock, nullptr)) hook();
+  return real(fd, operation);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -123,6 +145,93 @@ class RecordingFileTest : public ::testing::Test {
   TBitmap bitmap;
   TGLRenderToVideo video;
 };
+
+// Recorders in several processes start at once on one path, in many rounds:
+// a new file, or the last round's recording to replace. Each holds its
+// recording open until every one has tried, so exactly one may start. The
+// path then names the whole recording that one wrote, and nothing else is
+// left in the folder.
+TEST_F(RecordingFileTest, RecordersRacingForOnePathStartOneRecordingAndItIsTheOneThePathNames) {
+  constexpr int kRecorders = 4, kRounds = 60, kFrames = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (round % 3 == 0) fs::remove(path);
+    // All start when `start` closes; they stop when `go` closes.
+    int start[2], reports[2], go[2];
+    ASSERT_EQ(pipe(start), 0);
+    ASSERT_EQ(pipe(reports), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int id = 0; id < kRecorders; ++id) {
+      const pid_t child = fork();
+      if (child == 0) {
+        close(start[1]);
+        close(reports[0]);
+        close(go[1]);
+        // Every byte of recorder `id`'s frames is 40 + id.
+        const std::uint32_t grey = 0x010101u * static_cast<std::uint32_t>(40 + id);
+        for (int y = 0; y < bitmap.Height(); ++y)
+          for (int x = 0; x < bitmap.Width(); ++x) bitmap.Canvas()->SetPixel(x, y, grey);
+        char released;
+        if (read(start[0], &released, 1) < 0) _exit(2);
+        bool started = true;
+        try {
+          video.StartCapture(bitmap);
+        } catch (const std::exception&) {
+          started = false;
+        }
+        const char report = started ? static_cast<char>('0' + id) : '-';
+        if (write(reports[1], &report, 1) != 1 || read(go[0], &released, 1) < 0) _exit(2);
+        for (int i = 1; started && i < kFrames; ++i) video.AddFrame(bitmap);
+        video.StopCapture();
+        _exit(0);
+      }
+      children.push_back(child);
+    }
+    close(start[0]);
+    close(reports[1]);
+    close(go[0]);
+    close(start[1]);
+    std::string outcomes(kRecorders, '?');
+    for (char& outcome : outcomes) ASSERT_EQ(read(reports[0], &outcome, 1), 1);
+    close(go[1]);  // releases them all
+    close(reports[0]);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_EQ(status, 0);
+    }
+    std::erase(outcomes, '-');
+    ASSERT_EQ(outcomes.size(), 1u) << "recordings started: " << outcomes;
+    const RiffFile file(path, true);
+    const auto frames = testing_support::FrameChunks(file.Part(0));
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(RecordedFrames(path), static_cast<std::uint32_t>(kFrames));
+    const auto grey = static_cast<std::uint8_t>(40 + outcomes[0] - '0');
+    for (const auto* frame : frames)
+      EXPECT_EQ(file.Bytes(frame->offset, frame->size), std::vector<std::uint8_t>(frame->size, grey));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "left in the folder";
+}
+
+// Another recorder puts its file, which it is writing (locked), in the
+// path's place between this recorder's open and its lock: this one is then
+// refused, as for that file itself, and the other's file keeps its name and
+// its contents. The path held a recording, or an empty file, before.
+TEST_F(RecordingFileTest, FilePutInThePathsPlaceBetweenOpenAndLockIsNotRecordedOver) {
+  const std::string other = folder + "/other.avi";
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty file before" : "recording before");
+    ASSERT_EQ(Record(empty ? 1 : 3), "");
+    if (empty) fs::resize_file(path, 0);
+    std::ofstream(other) << "the other recorder's frames";
+    platform::UniqueFd writing(open(other.c_str(), O_RDWR));
+    ASSERT_EQ(flock(writing.Get(), LOCK_EX), 0);
+    beforeNextLock = [&] { fs::rename(other, path); };
+    EXPECT_EQ(Record(2), openError);
+    EXPECT_TRUE(Contents(path) == "the other recorder's frames") << "the other recorder's file lost its name";
+  }
+}
 
 // Links in a row are followed as far as the kernel follows them: forty, not
 // forty-one. The path is the first link, the last names a new file.
