@@ -122,12 +122,14 @@ std::string Tag(const RiffFile& file, std::uint64_t offset) {
 
 std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file) {
   std::vector<IndexedFrame> frames;
-  const std::uint64_t indx = file.Part(0).Get("indx").offset;
+  const RiffChunk& superIndex = file.Part(0).Get("indx");
+  const std::uint64_t indx = superIndex.offset;
   EXPECT_EQ(file.U16(indx), 4) << "indx: wLongsPerEntry";
   EXPECT_EQ(file.Bytes(indx + 3, 1), std::vector<std::uint8_t>{0}) << "indx: bIndexType, an index of indexes";
   EXPECT_EQ(Tag(file, indx + 8), "00db") << "indx: dwChunkId";
   const std::uint32_t entries = file.U32(indx + 4);
-  for (std::uint32_t e = 0; e < entries; ++e) {
+  EXPECT_LE(24 + 16 * std::uint64_t{entries}, superIndex.size) << "indx: entries past its chunk";
+  for (std::uint32_t e = 0; e < entries && 24 + 16 * (std::uint64_t{e} + 1) <= superIndex.size; ++e) {
     SCOPED_TRACE("super index entry " + std::to_string(e));
     const std::uint64_t entry = indx + 24 + 16 * std::uint64_t{e};
     const std::uint64_t ix00 = U64(file, entry);
@@ -139,9 +141,10 @@ std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file) {
     EXPECT_EQ(Tag(file, ix00 + 16), "00db") << "ix00: dwChunkId";
     const std::uint32_t inUse = file.U32(ix00 + 12);
     EXPECT_EQ(duration, inUse) << "dwDuration against the index's entries in use";
-    EXPECT_LE(24 + 8 * std::uint64_t{inUse}, file.U32(ix00 + 4)) << "entries past the index's chunk";
+    const std::uint32_t room = file.U32(ix00 + 4) < 24 ? 0 : (file.U32(ix00 + 4) - 24) / 8;
+    EXPECT_LE(inUse, room) << "entries past the index's chunk";
     const std::uint64_t base = U64(file, ix00 + 20);
-    for (std::uint32_t i = 0; i < std::min(inUse, duration); ++i) {
+    for (std::uint32_t i = 0; i < std::min({inUse, duration, room}); ++i) {
       const std::uint64_t data = base + file.U32(ix00 + 32 + 8 * std::uint64_t{i});
       const std::uint32_t size = file.U32(ix00 + 36 + 8 * std::uint64_t{i});
       EXPECT_EQ(size >> 31, 0u) << "index entry " << i << ": bit 31 set, not a key frame";
