@@ -82,19 +82,27 @@ TEST_F(TextureTest, TgaWorkedExamplesSwapRedAndBlueAndUploadByDepth) {
     std::uint8_t depth;
     Bytes pixels, expected;
     std::string upload;
-    bool byteRows;
+    bool byteRows, mipmaps = false;
   };
+  // With mipmaps GLU builds them, to three components whatever the depth.
+  const auto mipmapped = [](GLsizei width, GLsizei height, GLenum format) {
+    return Call("gluBuild2DMipmaps", GL_TEXTURE_2D, 3, width, height, format, GL_UNSIGNED_BYTE, ptr);
+  };
+  const Bytes rows{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  const Bytes swapped{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16};
   const Case cases[] = {
       {2, 1, 24, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {0x30, 0x20, 0x10, 0x60, 0x50, 0x40},
        TexImage(GL_RGB, 2, 1, GL_RGB), false},
       {1, 1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, TexImage(GL_RGBA, 1, 1, GL_RGBA), false},
       // Rows of nine bytes, packed one after the other.
-      {3, 2, 24, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-       Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}, TexImage(GL_RGB, 3, 2, GL_RGB), true},
+      {3, 2, 24, rows, swapped, TexImage(GL_RGB, 3, 2, GL_RGB), true},
       {3, 2, 32, Bytes(24, 7), Bytes(24, 7), TexImage(GL_RGBA, 3, 2, GL_RGBA), false},
+      {3, 2, 24, rows, swapped, mipmapped(3, 2, GL_RGB), true, true},
+      {1, 1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, mipmapped(1, 1, GL_RGBA), false, true},
   };
   for (const Case& c : cases) {
     TTexture texture;
+    texture.Mipmaps = c.mipmaps;
     CallLog().clear();
     ASSERT_TRUE(texture.LoadTGA(
         File("a.tga", TgaFile({.width = c.width, .height = c.height, .depth = c.depth}, c.pixels))));

@@ -32,6 +32,14 @@ void RecordTexImage(GLenum target, GLint level, GLint internalFormat, GLsizei wi
   texImageBytesRead = BytesRead(width, height, format);
 }
 
+GLint RecordBuildMipmaps(GLenum target, GLint components, GLint width, GLint height, GLenum format, GLenum type,
+                         const void* data) {
+  Recorder<"gluBuild2DMipmaps", gl::PFN_gluBuild2DMipmaps>::Call(target, components, width, height, format, type,
+                                                                 data);
+  texImageBytesRead = BytesRead(width, height, format);
+  return 0;
+}
+
 }  // namespace
 
 std::size_t TexImageBytesRead() { return texImageBytesRead; }
@@ -47,6 +55,7 @@ GLRecording::GLRecording() {
   texImageBytesRead = 0;
   gl::glPixelStorei = &RecordPixelStore;
   gl::glTexImage2D = &RecordTexImage;
+  gl::gluBuild2DMipmaps = &RecordBuildMipmaps;
 }
 
 GLRecording::~GLRecording() {

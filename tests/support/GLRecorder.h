@@ -70,8 +70,9 @@ struct Recorder<Name, Result (*)(Args...)> {
 // Puts a recorder into one entry.
 #define RECORD_ENTRY(name) ::gl::name = &::testing_support::Recorder<#name, ::gl::PFN_##name>::Call
 
-// The bytes the last recorded glTexImage2D reads from its pixels, under the
-// unpack alignment that the recorded glPixelStorei calls left.
+// The bytes the last recorded upload (glTexImage2D or gluBuild2DMipmaps)
+// reads from its pixels, under the unpack alignment that the recorded
+// glPixelStorei calls left.
 std::size_t TexImageBytesRead();
 
 // The entries the program calls, recorded for the life of the object and
