@@ -151,6 +151,7 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
   EXPECT_EQ(file.U32(first.Get("strh").offset + 32), static_cast<std::uint32_t>(kFrames));
   EXPECT_EQ(file.U32(first.Get("dmlh").offset), static_cast<std::uint32_t>(kFrames));
   EXPECT_EQ(file.U32(first.Get("avih").offset + 16), framesPerPart[0]);
+  EXPECT_EQ(file.U32(first.Get("avih").offset + 28), kFrameSize);  // dwSuggestedBufferSize: the largest chunk
   EXPECT_EQ(testing_support::FfmpegFrameCount(path), kFrames);
 }
 

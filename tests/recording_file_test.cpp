@@ -233,6 +233,17 @@ TEST_F(RecordingFileTest, FilePutInThePathsPlaceBetweenOpenAndLockIsNotRecordedO
   }
 }
 
+// A recording that has another name (a hard link) is emptied and recorded
+// in place: a new file renamed over it would leave that name on the old one.
+TEST_F(RecordingFileTest, FileWithAnotherNameIsRecordedInPlaceUnderBothNames) {
+  ASSERT_EQ(Record(3), "");
+  const std::string other = folder + "/kept.avi";
+  fs::create_hard_link(path, other);
+  ASSERT_EQ(Record(1), "");
+  EXPECT_TRUE(fs::equivalent(path, other));
+  EXPECT_EQ(RecordedFrames(other), 1u);
+}
+
 // Links in a row are followed as far as the kernel follows them: forty, not
 // forty-one. The path is the first link, the last names a new file.
 TEST_F(RecordingFileTest, FortyLinksInARowAreFollowedAndFortyOneAreNot) {

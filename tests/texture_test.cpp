@@ -96,6 +96,7 @@ TEST_F(TextureTest, TgaWorkedExamplesSwapRedAndBlueAndUploadByDepth) {
       {1, 1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, TexImage(GL_RGBA, 1, 1, GL_RGBA), false},
       // Rows of nine bytes, packed one after the other.
       {3, 2, 24, rows, swapped, TexImage(GL_RGB, 3, 2, GL_RGB), true},
+      {2, 3, 24, rows, swapped, TexImage(GL_RGB, 2, 3, GL_RGB), true},  // rows of six bytes
       {3, 2, 32, Bytes(24, 7), Bytes(24, 7), TexImage(GL_RGBA, 3, 2, GL_RGBA), false},
       {3, 2, 24, rows, swapped, mipmapped(3, 2, GL_RGB), true, true},
       {1, 1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, mipmapped(1, 1, GL_RGBA), false, true},
