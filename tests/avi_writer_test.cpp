@@ -21,6 +21,7 @@ namespace {
 
 using testing_support::CommandOutput;
 using testing_support::FrameChunks;
+using testing_support::FramesOnDisk;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
 
@@ -90,14 +91,6 @@ class AviWriterTest : public ::testing::Test {
       EXPECT_EQ(file.Bytes(indexed[i].offset, 1), std::vector<std::uint8_t>{static_cast<std::uint8_t>(i)})
           << "frame " << i;
     }
-  }
-
-  // The frames on disk, as the chunk tree has them.
-  static std::vector<testing_support::IndexedFrame> FramesOnDisk(const RiffFile& file) {
-    std::vector<testing_support::IndexedFrame> frames;
-    for (const RiffChunk& part : file.Parts())
-      for (const RiffChunk* frame : FrameChunks(part)) frames.push_back({frame->offset, frame->size});
-    return frames;
   }
 
   const std::string path = testing::TempDir() + "avi_writer_test_" + std::to_string(getpid()) + ".avi";

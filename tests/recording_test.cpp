@@ -38,10 +38,8 @@ using testing_support::RunningProgram;
 // in its indexes, and ffmpeg decodes them all without a word.
 void ExpectCompleteRecording(const std::string& path) {
   const RiffFile file(path, true);
-  std::vector<testing_support::IndexedFrame> onDisk;
-  for (const RiffChunk& part : file.Parts())
-    for (const RiffChunk* frame : testing_support::FrameChunks(part)) onDisk.push_back({frame->offset, frame->size});
-  const std::uint32_t chunks = static_cast<std::uint32_t>(onDisk.size());
+  const std::vector<testing_support::IndexedFrame> onDisk = testing_support::FramesOnDisk(file);
+  const auto chunks = static_cast<std::uint32_t>(onDisk.size());
   const auto inFirstPart = static_cast<std::uint32_t>(testing_support::FrameChunks(file.Part(0)).size());
   const RiffChunk& first = file.Part(0);
   EXPECT_EQ(file.U32(first.Get("strh").offset + 32), chunks);       // dwLength
@@ -67,7 +65,6 @@ int DifferentPixels(const testing_support::WindowImage& shown, const std::vector
   return different;
 }
 
-// Counts the GL calls that keep a presented frame, and passes them on.
 // What a recording of `frames` frames made with F1 declares, in every header
 // a reader may go by, read by the strict reader, ffprobe and mediainfo: 24
 // frames a second, 320 x 240 at 24 bits, uncompressed.
@@ -76,8 +73,12 @@ void ExpectDeclaredAsTheProgramRecords(const std::string& path, std::uint32_t fr
   const RiffFile file(path, false);
   const RiffChunk& first = file.Part(0);
   const std::uint64_t avih = first.Get("avih").offset, strh = first.Get("strh").offset;
-  const std::vector<std::uint32_t> mainHeader = {41666, kFrameBytes * 24, 0, 0x110, frames, 0, 1, kFrameBytes, 320, 240};
-  for (std::size_t i = 0; i < mainHeader.size(); ++i) EXPECT_EQ(file.U32(avih + 4 * i), mainHeader[i]) << "avih field " << i;
+  // Frame time, byte rate, padding, flags (interleaved, indexed), frames,
+  // initial frames, streams, buffer size, width, height.
+  const std::vector<std::uint32_t> mainHeader = {41666, kFrameBytes * 24, 0, 0x110, frames,
+                                                 0,     1,                kFrameBytes, 320, 240};
+  for (std::size_t i = 0; i < mainHeader.size(); ++i)
+    EXPECT_EQ(file.U32(avih + 4 * i), mainHeader[i]) << "avih field " << i;
   // Type, handler, flags, priority and language, initial frames, scale,
   // rate, start, length, buffer size, quality, sample size.
   const std::vector<std::uint32_t> streamHeader = {0x73646976, 0, 0, 0, 0, 1, 24, 0, frames, kFrameBytes, 0, 0};
@@ -86,10 +87,10 @@ void ExpectDeclaredAsTheProgramRecords(const std::string& path, std::uint32_t fr
   EXPECT_EQ(file.Bytes(strh + 48, 8), (std::vector<std::uint8_t>{0, 0, 0, 0, 64, 1, 240, 0})) << "strh rcFrame";
   const RiffChunk& strf = first.Get("strf");
   EXPECT_EQ(strf.size, 40u);
-  EXPECT_EQ(file.Bytes(strf.offset, 24), (std::vector<std::uint8_t>{40, 0, 0, 0, 64, 1, 0, 0, 240, 0, 0, 0,  // size, width, height
-                                                                      1, 0, 24, 0, 0, 0, 0, 0,  // planes, bits, BI_RGB
-                                                                      0, 0x84, 3, 0}))         // image size
-      << "strf";
+  // Size, width, height; planes, bits, BI_RGB; image size.
+  const std::vector<std::uint8_t> format = {40, 0, 0, 0, 64, 1,  0, 0, 240, 0,    0, 0,
+                                            1,  0, 24, 0, 0, 0, 0, 0, 0,   0x84, 3, 0};
+  EXPECT_EQ(file.Bytes(strf.offset, 24), format) << "strf";
   EXPECT_EQ(file.U32(first.Get("dmlh").offset), frames);
   EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,pix_fmt,"
                           "r_frame_rate,avg_frame_rate,time_base,nb_frames -of csv=p=0 " + path),  // in ffprobe's order
@@ -101,6 +102,7 @@ void ExpectDeclaredAsTheProgramRecords(const std::string& path, std::uint32_t fr
             "RGB 320x240 8 bits 24.000 fps " + std::to_string(frames) + " frames " + duration + " ms 44236800 b/s");
 }
 
+// Counts the GL calls that keep a presented frame, and passes them on.
 class CountedFrameReads {
  public:
   CountedFrameReads() {

@@ -107,6 +107,13 @@ std::vector<const RiffChunk*> FrameChunks(const RiffChunk& part) {
   return frames;
 }
 
+std::vector<IndexedFrame> FramesOnDisk(const RiffFile& file) {
+  std::vector<IndexedFrame> frames;
+  for (const RiffChunk& part : file.Parts())
+    for (const RiffChunk* frame : FrameChunks(part)) frames.push_back({frame->offset, frame->size});
+  return frames;
+}
+
 namespace {
 
 std::uint64_t U64(const RiffFile& file, std::uint64_t offset) {

@@ -57,6 +57,9 @@ struct IndexedFrame {
   bool operator==(const IndexedFrame&) const = default;
 };
 
+// Every frame chunk in the parts' 'movi' lists (read with them), in order.
+std::vector<IndexedFrame> FramesOnDisk(const RiffFile& file);
+
 // The frames the OpenDML indexes list, read as a reader must: the super index
 // ('indx' of the first part), then each standard index ('ix00') at the offset
 // its entry gives. Every field is checked against what it describes (the
