@@ -3,7 +3,13 @@
 set(CPACK_PACKAGE_NAME texture-demo)
 set(CPACK_PACKAGE_VENDOR "The texture demo's developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a textured cube that can record itself to an AVI video")
-set(CPACK_PACKAGE_CONTACT "The texture demo's developers <texture-demo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION "A cube carrying a picture on every face turns by elapsed time in a fixed
+320 x 240 window drawn with OpenGL. F1 records what the window shows into an
+uncompressed AVI video, test.avi in the program's folder
+(/usr/lib/texture-demo); F1 again ends the recording, Esc closes the program.")
+set(CPACK_PACKAGE_CONTACT "${TEXTURE_DEMO_MAINTAINER}")
+# The packaged executable without its symbols; the build keeps them.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PerGenerator.cmake)
 # GL, GLU and GLUT are loaded by name at run time, so no link names them.
