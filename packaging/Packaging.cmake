@@ -13,8 +13,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PerGenerator.cmake)
 # GL, GLU and GLUT are loaded by name at run time, so no link names them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libx11-6, libxext6, libxrandr2, libgl1, libglx0, libjpeg62-turbo, libglu1-mesa, libglut3.12 | freeglut3")
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libxft2 libfontconfig1
+            libgl1 libglx0 libjpeg62-turbo libglu1-mesa "libglut3.12 | freeglut3")
+# A font for the message boxes' text.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

@@ -1,8 +1,12 @@
 // The rendering context, display modes and the message box on a real X
 // server with Mesa's software renderer.
 #include <gtest/gtest.h>
+// After gtest: X's macros (None, Bool) would break its templates.
+#include <X11/Xft/Xft.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "glbinding/OpenGLTable.h"
@@ -12,6 +16,7 @@
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/MessageBox.h"
 #include "platform/base/SysUtils.h"
+#include "platform/x11/BoxText.h"
 #include "tests/support/ExtraModes.h"
 #include "tests/support/FormLoop.h"
 #include "tests/support/Program.h"
@@ -80,6 +85,89 @@ TEST(DisplayModes, SwitchTakesEffectAndFullScreenIsUndoneByTheDestructor) {
   context->CreateContext();
   delete context;
   EXPECT_EQ(CurrentMode(), start);
+}
+
+// A box's text line as Xft draws it in the box's font on the box's grey, R, G,
+// B bytes of `width` x the font's line height, the text starting `left`
+// pixels in.
+std::vector<std::uint8_t> XftLine(const std::string& utf8, int width, int left) {
+  Display* display = XOpenDisplay(nullptr);
+  const int screen = DefaultScreen(display);
+  XftFont* font = XftFontOpenName(display, screen, platform::kBoxFontPattern);
+  const int height = font->ascent + font->descent;
+  const Pixmap pixmap =
+      XCreatePixmap(display, RootWindow(display, screen), static_cast<unsigned>(width), static_cast<unsigned>(height),
+                    static_cast<unsigned>(DefaultDepth(display, screen)));
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XSetForeground(display, gc, 0xF0F0F0);
+  XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XftDraw* draw = XftDrawCreate(display, pixmap, DefaultVisual(display, screen), DefaultColormap(display, screen));
+  const XRenderColor black{0, 0, 0, 0xFFFF};
+  XftColor colour;
+  XftColorAllocValue(display, DefaultVisual(display, screen), DefaultColormap(display, screen), &black, &colour);
+  XftDrawStringUtf8(draw, &colour, font, left, font->ascent, reinterpret_cast<const FcChar8*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+  XImage* image =
+      XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                             static_cast<std::uint8_t>(pixel)});
+    }
+  XDestroyImage(image);
+  XftColorFree(display, DefaultVisual(display, screen), DefaultColormap(display, screen), &colour);
+  XftDrawDestroy(draw);
+  XFreeGC(display, gc);
+  XFreePixmap(display, pixmap);
+  XftFontClose(display, font);
+  XCloseDisplay(display);
+  return rgb;
+}
+
+// Shows a box with the text and, from another thread once it has appeared,
+// runs `look` on its window, then presses Enter.
+void LookAtBox(const std::string& text, const std::string& caption, const std::function<void(unsigned long)>& look) {
+  std::thread presser([&] {
+    const unsigned long box = testing_support::WaitForWindow(caption);
+    if (box) look(box);
+    testing_support::PressKeys(box, "Return");
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK), IDOK);
+  presser.join();
+}
+
+// A path with an accent and Cyrillic in it reads as written: the box's first
+// line is the text as Xft draws it in the box's font, 16 pixels in from the
+// box's top left corner.
+TEST(MessageBox, TextInAnyLanguageIsDrawnAsWritten) {
+  const std::string text = "Could not open/create AVI file /tmp/demo-ü/Загрузки dir/test.avi";
+  LookAtBox(text, "Unicode caption", [&](unsigned long box) {
+    const std::string info = testing_support::CommandOutput("xwininfo -id " + std::to_string(box));
+    const int width = testing_support::XwininfoField(info, "Width");
+    const std::vector<std::uint8_t> shot = testing_support::Screenshot(box);
+    const std::vector<std::uint8_t> expected = XftLine(text, width, 16);
+    ASSERT_GE(shot.size(), 16u * width * 3 + expected.size());
+    const std::vector<std::uint8_t> drawn(shot.begin() + 16 * width * 3,
+                                          shot.begin() + 16 * width * 3 + static_cast<std::ptrdiff_t>(expected.size()));
+    int wrong = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) wrong += drawn[i] != expected[i];
+    EXPECT_EQ(wrong, 0) << "bytes of the first line unlike the text drawn by Xft";
+  });
+}
+
+// A path longer than the screen is wide wraps, and the box stays on the screen.
+TEST(MessageBox, PathLongerThanTheScreenWrapsAndTheBoxFitsTheScreen) {
+  std::string path = "/home/user";
+  while (path.size() < 600) path += "/a-rather-long-folder-name";
+  LookAtBox("Could not open/create AVI file " + path + "/test.avi", "Long caption", [](unsigned long box) {
+    const std::string root = testing_support::CommandOutput("xwininfo -root");
+    const std::string info = testing_support::CommandOutput("xwininfo -id " + std::to_string(box));
+    EXPECT_LE(testing_support::XwininfoField(info, "Width"), testing_support::XwininfoField(root, "Width"));
+    EXPECT_LE(testing_support::XwininfoField(info, "Height"), testing_support::XwininfoField(root, "Height"));
+    EXPECT_GT(testing_support::XwininfoField(info, "Height"), 120) << "the text is on one line";
+  });
 }
 
 TEST(MessageBox, RealDialogIsDismissedWithEnter) {

@@ -1,5 +1,6 @@
-// The form framework without a display: the exception guard around handlers
-// and the message-based timer.
+// The form framework without a display: the exception guard around handlers,
+// the message-based timer, and the message box's text without a display and
+// wrapped to a width.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/winapi/MessageBox.h"
 #include "platform/base/SysUtils.h"
+#include "platform/x11/BoxText.h"
 
 namespace {
 
@@ -69,6 +71,28 @@ TEST(MessageBoxWithoutDisplay, WritesToStandardError) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "Couldn't load JPG - \"x.jpg\"", "BMP Unit", MB_OK), IDOK);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "BMP Unit: Couldn't load JPG - \"x.jpg\"\n");
+}
+
+// Lines wrap after the last separator that fits, else after the last whole
+// character that fits, one at least; ten pixels a byte here.
+TEST(MessageBoxText, WrapsAtSeparatorsAndNeverSplitsACharacter) {
+  const auto width = [](const std::string& text) { return static_cast<int>(text.size()) * 10; };
+  const struct {
+    std::string text;
+    int maxWidth;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"short", 100, {"short"}},
+      {"/a/bb/ccc", 50, {"/a/", "bb/", "ccc"}},
+      {"one two three", 60, {"one ", "two ", "three"}},
+      {"abcdefgh", 30, {"abc", "def", "gh"}},
+      {"ЖЖЖЖ", 50, {"ЖЖ", "ЖЖ"}},
+      {"ЖЖЖ", 30, {"Ж", "Ж", "Ж"}},
+      {"x", 0, {"x"}},
+      {"line one\nline two\n", 1000, {"line one", "line two"}},
+      {"", 100, {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::WrapLines(c.text, c.maxWidth, width), c.lines) << c.text;
 }
 
 }  // namespace

@@ -79,8 +79,9 @@ TEST_F(InstalledProgram, ManualPageMetadataAndDebianPackagePassTheirChecks) {
   if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
   ASSERT_TRUE(installed);
   const std::string page = ShellWord(prefix + "/share/man/man1/texture-demo.1.gz");
-  EXPECT_EQ(CommandOutput("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -E UTF-8 -l -Tutf8 -Z " + page + " 2>&1 >/dev/null"),
-            "");
+  EXPECT_EQ(
+      CommandOutput("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -E UTF-8 -l -Tutf8 -Z " + page + " 2>&1 >/dev/null"),
+      "");
   EXPECT_NE(CommandOutput("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + page + " 2>&1").find("Could not open/create AVI file"),
             std::string::npos);
   const std::string metainfo = prefix + "/share/metainfo/example.c_seed_69f70255.texture_demo.metainfo.xml";
@@ -88,9 +89,10 @@ TEST_F(InstalledProgram, ManualPageMetadataAndDebianPackagePassTheirChecks) {
   EXPECT_NE(validation.find("Validation was successful"), std::string::npos) << validation;
   EXPECT_EQ(validation.find("W:"), std::string::npos) << validation;
   const std::string packages = root + "/packages";
-  EXPECT_EQ(CommandOutput("cpack -G DEB --config " + ShellWord(std::string(TEXTURE_DEMO_BUILD_DIR) + "/CPackConfig.cmake") +
-                          " -B " + ShellWord(packages) + " >/dev/null 2>&1; echo $?"),
-            "0");
+  EXPECT_EQ(
+      CommandOutput("cpack -G DEB --config " + ShellWord(std::string(TEXTURE_DEMO_BUILD_DIR) + "/CPackConfig.cmake") +
+                    " -B " + ShellWord(packages) + " >/dev/null 2>&1; echo $?"),
+      "0");
   EXPECT_EQ(CommandOutput("lintian --allow-root " + ShellWord(packages) + "/texture-demo_*.deb 2>&1"), "");
 }
 

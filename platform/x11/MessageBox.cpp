@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
+#include "platform/x11/BoxText.h"
 #include "platform/x11/TopLevelWindow.h"
 #include "platform/x11/XConnection.h"
 
@@ -19,31 +19,25 @@ MessageBoxHandler& Handler() {
   return handler;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (lines.empty()) lines.emplace_back();
-  return lines;
-}
-
-// The dialog window: text lines above a centred OK button.
+// The dialog window: text lines above a centred OK button. The text wraps
+// to the screen's width; the box is never larger than the screen.
 class Dialog {
  public:
   Dialog(Display* display, const std::string& text, const std::string& caption)
-      : display_(display), lines_(Lines(text)) {
-    font_ = XLoadQueryFont(display_, "fixed");
+      : display_(display), text_(display, DefaultScreen(display)) {
     const int screen = DefaultScreen(display_);
-    lineHeight_ = font_ ? font_->ascent + font_->descent : 13;
+    const int screenWidth = DisplayWidth(display_, screen), screenHeight = DisplayHeight(display_, screen);
+    lines_ = WrapLines(text, screenWidth - 2 * kMargin, [this](const std::string& line) { return text_.Width(line); });
     int textWidth = 0;
-    for (const auto& line : lines_) textWidth = std::max(textWidth, TextWidth(line));
-    width_ = std::max(textWidth + 2 * kMargin, kButtonWidth + 2 * kMargin);
-    height_ = kMargin + static_cast<int>(lines_.size()) * lineHeight_ + kMargin + kButtonHeight + kMargin;
-    const int x = std::max(0, (DisplayWidth(display_, screen) - width_) / 2);
-    const int y = std::max(0, (DisplayHeight(display_, screen) - height_) / 2);
+    for (const auto& line : lines_) textWidth = std::max(textWidth, text_.Width(line));
+    width_ = std::min(std::max(textWidth + 2 * kMargin, kButtonWidth + 2 * kMargin), screenWidth);
+    height_ =
+        std::min(kMargin + static_cast<int>(lines_.size()) * text_.LineHeight() + kMargin + kButtonHeight + kMargin,
+                 screenHeight);
+    const int x = std::max(0, (screenWidth - width_) / 2);
+    const int y = std::max(0, (screenHeight - height_) / 2);
     xid_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(width_),
-                               static_cast<unsigned>(height_), 0, BlackPixel(display_, screen),
-                               0xF0F0F0);
+                               static_cast<unsigned>(height_), 0, BlackPixel(display_, screen), 0xF0F0F0);
     XSelectInput(display_, xid_, ExposureMask | KeyPressMask | ButtonReleaseMask | StructureNotifyMask);
     SetWindowTitle(display_, xid_, caption);
     const XAtomTable& atoms = XAtoms();
@@ -59,12 +53,10 @@ class Dialog {
     hints.min_height = hints.max_height = height_;
     XSetWMNormalHints(display_, xid_, &hints);
     gc_ = XCreateGC(display_, xid_, 0, nullptr);
-    if (font_) XSetFont(display_, gc_, font_->fid);
   }
 
   ~Dialog() {
     XFreeGC(display_, gc_);
-    if (font_) XFreeFont(display_, font_);
     XDestroyWindow(display_, xid_);
     XFlush(display_);
   }
@@ -86,10 +78,6 @@ class Dialog {
 
  private:
   static constexpr int kMargin = 16, kButtonWidth = 80, kButtonHeight = 24;
-
-  int TextWidth(const std::string& s) const {
-    return font_ ? XTextWidth(font_, s.data(), static_cast<int>(s.size())) : static_cast<int>(s.size()) * 6;
-  }
 
   static Bool IsOwnEvent(Display*, XEvent* event, XPointer xid) {
     return event->xany.window == *reinterpret_cast<::Window*>(xid);
@@ -122,25 +110,24 @@ class Dialog {
   void Paint() {
     const int screen = DefaultScreen(display_);
     XSetForeground(display_, gc_, BlackPixel(display_, screen));
-    int y = kMargin + (font_ ? font_->ascent : 10);
+    int y = kMargin + text_.Ascent();
     for (const auto& line : lines_) {
-      XDrawString(display_, xid_, gc_, kMargin, y, line.data(), static_cast<int>(line.size()));
-      y += lineHeight_;
+      text_.Draw(xid_, kMargin, y, line);
+      y += text_.LineHeight();
     }
     const int bx = (width_ - kButtonWidth) / 2, by = height_ - kMargin - kButtonHeight;
     XDrawRectangle(display_, xid_, gc_, bx, by, kButtonWidth - 1, kButtonHeight - 1);
     const std::string ok = "OK";
-    XDrawString(display_, xid_, gc_, bx + (kButtonWidth - TextWidth(ok)) / 2,
-                by + (kButtonHeight + (font_ ? font_->ascent : 10)) / 2, ok.data(), 2);
+    text_.Draw(xid_, bx + (kButtonWidth - text_.Width(ok)) / 2, by + (kButtonHeight + text_.Ascent()) / 2, ok);
     XFlush(display_);
   }
 
   Display* display_;
+  BoxText text_;
   std::vector<std::string> lines_;
-  XFontStruct* font_ = nullptr;
   ::Window xid_ = 0;
   GC gc_ = nullptr;
-  int lineHeight_ = 13, width_ = 0, height_ = 0;
+  int width_ = 0, height_ = 0;
 };
 
 }  // namespace
