@@ -140,17 +140,24 @@ void LookAtBox(const std::string& text, const std::string& caption, const std::f
 
 // A path with an accent and Cyrillic in it reads as written: the box's first
 // line is the text as Xft draws it in the box's font, 16 pixels in from the
-// box's top left corner.
+// box's top left corner. The box paints when the server asks it to, so the
+// test waits for that picture, and counts what differs if it never comes.
 TEST(MessageBox, TextInAnyLanguageIsDrawnAsWritten) {
   const std::string text = "Could not open/create AVI file /tmp/demo-ü/Загрузки dir/test.avi";
   LookAtBox(text, "Unicode caption", [&](unsigned long box) {
     const std::string info = testing_support::CommandOutput("xwininfo -id " + std::to_string(box));
     const int width = testing_support::XwininfoField(info, "Width");
-    const std::vector<std::uint8_t> shot = testing_support::Screenshot(box);
     const std::vector<std::uint8_t> expected = XftLine(text, width, 16);
-    ASSERT_GE(shot.size(), 16u * width * 3 + expected.size());
-    const std::vector<std::uint8_t> drawn(shot.begin() + 16 * width * 3,
-                                          shot.begin() + 16 * width * 3 + static_cast<std::ptrdiff_t>(expected.size()));
+    const std::size_t top = 16u * static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> drawn;
+    testing_support::WaitUntil([&] {
+      const std::vector<std::uint8_t> shot = testing_support::Screenshot(box);
+      if (shot.size() < top + expected.size()) return false;
+      drawn.assign(shot.begin() + static_cast<std::ptrdiff_t>(top),
+                   shot.begin() + static_cast<std::ptrdiff_t>(top + expected.size()));
+      return drawn == expected;
+    });
+    ASSERT_EQ(drawn.size(), expected.size()) << "no screenshot of the box";
     int wrong = 0;
     for (std::size_t i = 0; i < drawn.size(); ++i) wrong += drawn[i] != expected[i];
     EXPECT_EQ(wrong, 0) << "bytes of the first line unlike the text drawn by Xft";
