@@ -9,7 +9,6 @@
 #include "capture/RecordingFile.h"
 #include "capture/RiffBuilder.h"
 #include "platform/base/CheckedSize.h"
-#include "platform/base/SysUtils.h"
 
 namespace capture {
 namespace {
@@ -23,7 +22,15 @@ constexpr std::uint8_t kIndexOfIndexes = 0;
 constexpr std::uint8_t kIndexOfChunks = 1;
 constexpr std::uint32_t kAvihSize = 56, kStrhSize = 56, kDmlhSize = 248;
 constexpr std::uint32_t kIndxSize = 24 + 16 * AviWriter::kSuperIndexCapacity;
-constexpr std::uint64_t kUpdateInterval = 1000;  // milliseconds
+// An 'ix00' chunk: its tag and size, then the index's 24-byte header
+// (nEntriesInUse at 12 from the tag), then 8 bytes per frame.
+constexpr std::uint64_t kIndexHeaderSize = 32, kEntriesInUseAt = 12;
+// Entries of a RIFF part's first index block; each further block has room
+// for twice as many as the one before, up to the largest.
+constexpr std::uint32_t kFirstBlockCapacity = 256, kLargestBlockCapacity = 1u << 16;
+// A killed writer's request may have stopped between two pages of the file,
+// never within one; 4096 is the smallest page size.
+constexpr std::uint64_t kPageSize = 4096;
 
 // A size or offset within one RIFF part, which stays below 4 GiB.
 std::uint32_t Size32(std::uint64_t size) {
@@ -41,6 +48,8 @@ std::int32_t FormatField(const std::vector<std::uint8_t>& format, std::size_t of
   return value;
 }
 
+bool WithinOnePage(std::uint64_t from, std::uint64_t to) { return from / kPageSize == (to - 1) / kPageSize; }
+
 }  // namespace
 
 std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
@@ -51,14 +60,22 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
   return std::make_unique<AviWriter>(std::make_unique<FileSink>(platform::UniqueFd(fd)));
 }
 
-AviWriter::AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize, Clock clock)
-    : sink_(std::move(sink)),
-      riffPartSize_(riffPartSize),
-      clock_(clock ? std::move(clock) : Clock(platform::MonotonicMilliseconds)) {}
+AviWriter::AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize)
+    : sink_(std::move(sink)), riffPartSize_(riffPartSize) {}
 
 AviWriter::~AviWriter() { Finish(); }
 
 // ---- writing ----
+
+void AviWriter::Image::Put(std::uint64_t at, const std::vector<std::uint8_t>& data) {
+  assert(at >= offset && at - offset + data.size() <= bytes.size());
+  std::memcpy(bytes.data() + (at - offset), data.data(), data.size());
+}
+
+void AviWriter::Image::Put32(std::uint64_t at, std::uint32_t value) {
+  RiffBuilder field;
+  Put(at, field.U32(value).Data());
+}
 
 bool AviWriter::WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
   return sink_->WriteAt(offset, bytes.data(), bytes.size());
@@ -76,6 +93,30 @@ bool AviWriter::Append(const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+// Writes [from, to) of the file again, as the images in memory hold it, in
+// one request.
+bool AviWriter::WriteSpan(std::uint64_t from, std::uint64_t to) {
+  iovec parts[3];
+  int count = 0;
+  for (std::uint64_t at = from; at < to; ++count) {
+    const Image* image = head_.Holds(at) ? &head_ : partHead_.Holds(at) ? &partHead_ : &block_;
+    if (!image->Holds(at) || count == 3) return false;
+    const std::uint64_t end = std::min<std::uint64_t>(to, image->offset + image->bytes.size());
+    parts[count] = {const_cast<std::uint8_t*>(image->bytes.data() + (at - image->offset)), end - at};
+    at = end;
+  }
+  return sink_->WriteGatheredAt(from, parts, count);
+}
+
+// Writes [from, countEnd), which ends with a count, and [counted, countedEnd),
+// what the count newly covers. Within one page that is one request, which a
+// kill cannot split; else the covered bytes go first.
+bool AviWriter::WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted,
+                                std::uint64_t countedEnd) {
+  if (WithinOnePage(from, countedEnd)) return WriteSpan(from, countedEnd);
+  return WriteSpan(counted, countedEnd) && WriteSpan(from, countEnd);
+}
+
 // ---- the structures of the file ----
 
 bool AviWriter::SetFormat(const void* format, std::uint32_t size) {
@@ -84,21 +125,23 @@ bool AviWriter::SetFormat(const void* format, std::uint32_t size) {
   return WriteHeaders();
 }
 
-// RIFF 'AVI ' with the header list, whose counted fields are reserved here
-// and filled in by PatchCounts, and an empty 'movi' list.
+// RIFF 'AVI ' with the header list and an empty 'movi' list. The 'odml'
+// list comes before the stream's, so that every count a frame changes (the
+// RIFF size, 'avih', 'dmlh', 'strh' and the super index) lies in the file's
+// first bytes, where one request updates them all.
 bool AviWriter::WriteHeaders() {
   RiffBuilder header;
   header.OpenList("RIFF", "AVI ");
   header.OpenList("LIST", "hdrl");
   avihOffset_ = header.Reserve("avih", kAvihSize);
+  header.OpenList("LIST", "odml");
+  dmlhOffset_ = header.Reserve("dmlh", kDmlhSize);
+  header.CloseChunk();  // odml
   header.OpenList("LIST", "strl");
   strhOffset_ = header.Reserve("strh", kStrhSize);
   header.OpenChunk("strf").Raw(format_.data(), format_.size()).CloseChunk();
   indxOffset_ = header.Reserve("indx", kIndxSize);
   header.CloseChunk();  // strl
-  header.OpenList("LIST", "odml");
-  dmlhOffset_ = header.Reserve("dmlh", kDmlhSize);
-  header.CloseChunk();  // odml
   header.CloseChunk();  // hdrl
   moviStart_ = header.Data().size();
   header.OpenList("LIST", "movi").CloseChunk();
@@ -106,45 +149,128 @@ bool AviWriter::WriteHeaders() {
   riffStart_ = 0;
   riffCount_ = 1;
   end_ = 0;
-  if (!Append(header.Data())) return false;
+  head_ = {0, header.Data()};
+  SetSuperIndex(0);
+  SetCounts();
+  SetOpenRiffSizes(head_.bytes.size(), head_.bytes.size());
+  if (!Append(head_.bytes)) return false;
   headersWritten_ = true;
-  return WriteSuperIndex() && PatchCounts() && PatchOpenRiffSizes();
+  return true;
+}
+
+// What the open RIFF would come to with one more frame of `frameSize` bytes,
+// its share of the indexes written when the RIFF closes, and a new index
+// block with its first entry if it takes one.
+std::uint64_t AviWriter::PartSizeWith(std::uint32_t frameSize, bool newBlock) const {
+  const std::uint64_t frames = riffFrames_.size() + 1;
+  const std::uint64_t indexes = kIndexHeaderSize + 8 * frames + (riffCount_ == 1 ? 8 + 16 * frames : 0);
+  return end_ - riffStart_ + 8 + frameSize + (frameSize & 1u) + indexes + (newBlock ? kIndexHeaderSize + 8 : 0);
+}
+
+std::uint32_t AviWriter::BlockCapacity() const {
+  return static_cast<std::uint32_t>((block_.bytes.size() - kIndexHeaderSize) / 8);
+}
+
+// An index block to go at the end of the file: an 'ix00' of the open RIFF
+// listing no frame yet, with room for the frames to come, as much as the
+// RIFF has left.
+AviWriter::Image AviWriter::NewBlock(std::uint32_t frameSize) const {
+  std::uint64_t capacity =
+      blocks_.empty() ? kFirstBlockCapacity : std::min<std::uint64_t>(2ull * BlockCapacity(), kLargestBlockCapacity);
+  const std::uint64_t partSize = PartSizeWith(frameSize, true);
+  capacity = partSize < riffPartSize_ ? std::min(capacity, 1 + (riffPartSize_ - partSize) / 8) : 1;
+  RiffBuilder block;
+  block.OpenChunk("ix00");
+  block.U16(2)               // wLongsPerEntry
+      .U8(0)                 // bIndexSubType
+      .U8(kIndexOfChunks)    // bIndexType
+      .U32(0)                // nEntriesInUse
+      .U32(kFrameChunk)      // dwChunkId
+      .U64(riffStart_)       // qwBaseOffset
+      .U32(0)                // dwReserved
+      .Zeros(8 * capacity);  // the entries
+  block.CloseChunk();
+  return {end_, block.Data()};
+}
+
+// Puts `frame` into the block as its entry `entry`, and counts it.
+void AviWriter::ListInBlock(Image& block, std::size_t entry, const Chunk& frame) const {
+  const std::uint64_t at = block.offset + kIndexHeaderSize + 8 * entry;
+  block.Put32(at, Size32(frame.offset + 8 - riffStart_));  // dwOffset, of the frame's data
+  block.Put32(at + 4, frame.size);                         // dwSize
+  block.Put32(block.offset + kEntriesInUseAt, Size32(entry + 1));
 }
 
 bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   if (!headersWritten_ || finished_) return false;
-  const std::uint64_t padded = size + (size & 1u);
+  bool newBlock = !blockOpen_ || riffFrames_.size() - blockFirst_ == BlockCapacity();
   // The open RIFF closes when this frame and its share of the indexes would
   // carry it past the limit, or when the super index has no room left.
-  const std::uint64_t frames = riffFrames_.size() + 1;
-  const std::uint64_t indexes = 8 + 24 + 8 * frames + (riffCount_ == 1 ? 8 + 16 * frames : 0);
-  const bool full = end_ + 8 + padded + indexes - riffStart_ > riffPartSize_ ||
-                    superIndex_.size() >= kSuperIndexCapacity - 1;
-  if (full && !riffFrames_.empty() && !(CloseRiff() && OpenRiff())) return false;
+  const bool full = PartSizeWith(size, newBlock) > riffPartSize_ ||
+                    (newBlock && superIndex_.size() >= kSuperIndexCapacity - 1);
+  if (full && !riffFrames_.empty()) {
+    if (!(CloseRiff() && OpenRiff())) return false;
+    newBlock = true;
+  }
 
+  // A new block goes in front of its first frame, in the same request,
+  // already listing it: nothing points to the block until PublishFrame.
+  Image block = newBlock ? NewBlock(size) : Image{};
+  const Chunk frame{end_ + block.bytes.size(), size};
+  if (newBlock) ListInBlock(block, 0, frame);
   RiffBuilder header;
   header.U32(kFrameChunk).U32(size);
   const std::uint8_t pad = 0;
-  iovec parts[3] = {{const_cast<std::uint8_t*>(header.Data().data()), header.Data().size()},
+  iovec parts[4] = {{block.bytes.data(), block.bytes.size()},
+                    {const_cast<std::uint8_t*>(header.Data().data()), header.Data().size()},
                     {const_cast<void*>(data), size},
-                    {const_cast<std::uint8_t*>(&pad), static_cast<std::size_t>(padded - size)}};
-  const std::uint64_t total = header.Data().size() + padded;
-  if (!sink_->WriteGatheredAt(end_, parts, 3)) {
+                    {const_cast<std::uint8_t*>(&pad), size & 1u}};
+  if (!sink_->WriteGatheredAt(end_, parts, 4)) {
     CutBack();
     return false;
   }
-  riffFrames_.push_back({end_, size});
-  end_ += total;
+  if (newBlock) {
+    block_ = std::move(block);
+    blockFirst_ = riffFrames_.size();
+    blockOpen_ = true;
+    blocks_.push_back(block_.offset);
+  }
+  riffFrames_.push_back(frame);
+  end_ = frame.offset + 8 + size + (size & 1u);
   ++totalFrames_;
   if (riffCount_ == 1) ++firstRiffFrames_;
   largestFrame_ = std::max(largestFrame_, size);
-
-  const std::uint64_t now = clock_();
-  if (totalFrames_ == 1 || now - lastUpdate_ >= kUpdateInterval) {
-    UpdateOnDisk();
-    lastUpdate_ = now;
-  }
+  // A frame this fails to list is listed when its RIFF closes; the next
+  // frame starts a new block.
+  if (!PublishFrame()) blockOpen_ = false;
   return true;
+}
+
+// Makes the newest frame, whole on disk, visible to readers. The sizes and
+// counts that claim it go first; the last write lists it: the block's count,
+// or for a block's first frame the super index's, which reaches the block.
+// A writer killed in between leaves a file whose counts claim one frame
+// more than its indexes list, and whose indexes list only whole frames.
+bool AviWriter::PublishFrame() {
+  const std::size_t entry = riffFrames_.size() - 1 - blockFirst_;
+  if (entry == 0) {
+    superIndex_.push_back({block_.offset, Size32(block_.bytes.size()), 1, true});
+  } else {
+    ListInBlock(block_, entry, riffFrames_.back());
+    superIndex_.back().frames = Size32(entry + 1);
+  }
+  SetSuperIndex(superIndex_.size() - 1);
+  SetCounts();
+  SetOpenRiffSizes(end_, end_);
+  // A list's size never runs past its parent's: the first RIFF's own size,
+  // which its header holds, goes before its 'movi' size.
+  if (entry == 0) return (riffCount_ != 1 || WriteSpan(4, 8)) && WriteOpenRiffSizes() && WriteHeaderCounts();
+  // The RIFF's first block follows its sizes: one request for both.
+  const bool afterSizes = block_.offset == moviStart_ + 12;
+  const std::uint64_t countAt = block_.offset + kEntriesInUseAt;
+  const std::uint64_t entryAt = block_.offset + kIndexHeaderSize + 8 * entry;
+  return WriteHeaderCounts() && (afterSizes || WriteOpenRiffSizes()) &&
+         WriteCountAfter(afterSizes ? PartSizesAt() : countAt, countAt + 4, entryAt, entryAt + 8);
 }
 
 // 'ix00': the OpenDML index of `count` frames of the open RIFF from `first`.
@@ -165,21 +291,15 @@ std::vector<std::uint8_t> AviWriter::StandardIndex(std::size_t first, std::size_
   return index.Data();
 }
 
-// Indexes the frames written since the last such index, so that a reader
-// finds them even if the writer is killed before the RIFF closes.
-bool AviWriter::WriteInterimIndex() {
-  const std::size_t count = riffFrames_.size() - indexedFrames_;
-  if (count == 0 || superIndex_.size() >= kSuperIndexCapacity - 1) return true;
-  const std::uint64_t at = end_;
-  const std::vector<std::uint8_t> index = StandardIndex(indexedFrames_, count);
-  if (!Append(index)) return false;
-  superIndex_.push_back({at, Size32(index.size()), Size32(count), true});
-  indexedFrames_ = riffFrames_.size();
-  return true;
-}
+std::uint64_t AviWriter::SuperEntryAt(std::size_t entry) const { return indxOffset_ + 24 + 16 * std::uint64_t{entry}; }
 
-// The data of 'indx': the OpenDML super index, one entry per 'ix00'.
-bool AviWriter::WriteSuperIndex() {
+// Where the open RIFF's sizes begin that its header does not hold: the
+// first RIFF's 'movi' size, or a later RIFF's own size and its 'movi' size.
+std::uint64_t AviWriter::PartSizesAt() const { return riffCount_ == 1 ? moviStart_ + 4 : riffStart_ + 4; }
+
+// The data of 'indx', the OpenDML super index, one entry per 'ix00': its
+// header and its entries from `from` on.
+void AviWriter::SetSuperIndex(std::size_t from) {
   RiffBuilder indx;
   indx.U16(4)                             // wLongsPerEntry
       .U8(0)                              // bIndexSubType
@@ -187,15 +307,18 @@ bool AviWriter::WriteSuperIndex() {
       .U32(Size32(superIndex_.size()))    // nEntriesInUse
       .U32(kFrameChunk)                   // dwChunkId
       .Zeros(12);                         // dwReserved[3]
-  for (const IndexEntry& entry : superIndex_)
-    indx.U64(entry.offset)   // qwOffset
-        .U32(entry.size)     // dwSize
-        .U32(entry.frames);  // dwDuration
-  return WriteAt(indxOffset_, indx.Data());
+  head_.Put(indxOffset_, indx.Data());
+  for (std::size_t e = from; e < superIndex_.size(); ++e) {
+    RiffBuilder entry;
+    entry.U64(superIndex_[e].offset)   // qwOffset
+        .U32(superIndex_[e].size)      // dwSize
+        .U32(superIndex_[e].frames);   // dwDuration
+    head_.Put(SuperEntryAt(e), entry.Data());
+  }
 }
 
 // The data of 'avih', 'strh' and 'dmlh', with the counts as they now stand.
-bool AviWriter::PatchCounts() {
+void AviWriter::SetCounts() {
   const std::int32_t width = FormatField(format_, 4), height = FormatField(format_, 8);
   const std::uint32_t rate = header_.rate, scale = header_.scale;
   RiffBuilder avih;
@@ -231,21 +354,27 @@ bool AviWriter::PatchCounts() {
   RiffBuilder dmlh;
   dmlh.U32(totalFrames_)      // dwTotalFrames, of the whole file
       .Zeros(kDmlhSize - 4);  // dwFuture
-  return WriteAt(avihOffset_, avih.Data()) && WriteAt(strhOffset_, strh.Data()) && WriteAt(dmlhOffset_, dmlh.Data());
+  head_.Put(avihOffset_, avih.Data());
+  head_.Put(strhOffset_, strh.Data());
+  head_.Put(dmlhOffset_, dmlh.Data());
 }
 
-bool AviWriter::PatchRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd) {
-  RiffBuilder movi, riff;
-  movi.U32(Size32(moviEnd - moviStart_ - 8));
-  riff.U32(Size32(riffEnd - riffStart_ - 8));
-  return WriteAt(moviStart_ + 4, movi.Data()) && WriteAt(riffStart_ + 4, riff.Data());
+void AviWriter::SetOpenRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd) {
+  Image& image = riffCount_ == 1 ? head_ : partHead_;
+  image.Put32(moviStart_ + 4, Size32(moviEnd - moviStart_ - 8));
+  image.Put32(riffStart_ + 4, Size32(riffEnd - riffStart_ - 8));
 }
 
-bool AviWriter::PatchOpenRiffSizes() { return PatchRiffSizes(end_, end_); }
-
-bool AviWriter::UpdateOnDisk() {
-  return WriteInterimIndex() && WriteSuperIndex() && PatchOpenRiffSizes() && PatchCounts();
+// The first RIFF's size, its header's counts and the super index up to its
+// newest entry, which a new block's first frame adds.
+bool AviWriter::WriteHeaderCounts() {
+  const std::uint64_t countEnd = indxOffset_ + 8;
+  if (superIndex_.empty()) return WriteSpan(4, countEnd);
+  const std::uint64_t newest = SuperEntryAt(superIndex_.size() - 1);
+  return WriteCountAfter(4, countEnd, newest, newest + 16);
 }
+
+bool AviWriter::WriteOpenRiffSizes() { return WriteSpan(PartSizesAt(), moviStart_ + 8); }
 
 // 'idx1' of the first RIFF, after its 'movi': offsets from the 'movi' fourcc.
 std::vector<std::uint8_t> AviWriter::LegacyIndex() const {
@@ -260,33 +389,36 @@ std::vector<std::uint8_t> AviWriter::LegacyIndex() const {
   return idx1.Data();
 }
 
-// Ends the open RIFF: one index of all its frames in place of the interim
-// ones, idx1 after the first RIFF's 'movi', and the final sizes.
+// Ends the open RIFF: one index of all its frames in place of its blocks,
+// idx1 after the first RIFF's 'movi', and the final sizes.
 bool AviWriter::CloseRiff() {
   if (!riffFrames_.empty()) {
     const std::uint64_t at = end_;
     const std::vector<std::uint8_t> index = StandardIndex(0, riffFrames_.size());
     if (Append(index)) {
-      std::vector<std::uint64_t> replaced;
-      for (const IndexEntry& entry : superIndex_)
-        if (entry.interim) replaced.push_back(entry.offset);
       std::erase_if(superIndex_, [](const IndexEntry& entry) { return entry.interim; });
       superIndex_.push_back({at, Size32(index.size()), Size32(riffFrames_.size()), false});
-      if (!WriteSuperIndex()) return false;
-      // The replaced indexes stay in the file as filler.
+      SetSuperIndex(superIndex_.size() - 1);
+      // One request swaps the blocks' entries for the new index's, so that
+      // no reader finds the RIFF's frames twice or only in part.
+      if (!WriteSpan(indxOffset_ + 4, SuperEntryAt(superIndex_.size()))) return false;
+      // The blocks stay in the file as filler.
       RiffBuilder junk;
       junk.Tag("JUNK");
-      for (std::uint64_t offset : replaced) WriteAt(offset, junk.Data());
+      for (std::uint64_t offset : blocks_) WriteAt(offset, junk.Data());
     } else {
-      WriteInterimIndex();
-      WriteSuperIndex();
+      // No room for the index: the blocks stay the RIFF's index.
+      for (IndexEntry& entry : superIndex_) entry.interim = false;
     }
   }
   const std::uint64_t moviEnd = end_;
   if (riffCount_ == 1) hasIdx1_ = Append(LegacyIndex());
   riffFrames_.clear();
-  indexedFrames_ = 0;
-  return PatchRiffSizes(moviEnd, end_) && PatchCounts();
+  blocks_.clear();
+  blockOpen_ = false;
+  SetOpenRiffSizes(moviEnd, end_);
+  SetCounts();
+  return WriteHeaderCounts() && WriteOpenRiffSizes();
 }
 
 // RIFF 'AVIX' with an empty 'movi' list, for the frames past the limit.
@@ -296,6 +428,7 @@ bool AviWriter::OpenRiff() {
   RiffBuilder riff;
   riff.OpenList("RIFF", "AVIX").OpenList("LIST", "movi").CloseChunk().CloseChunk();
   if (!Append(riff.Data())) return false;
+  partHead_ = {start, riff.Data()};
   riffStart_ = start;
   moviStart_ = start + 12;
   ++riffCount_;

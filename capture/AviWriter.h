@@ -1,12 +1,11 @@
 // Writes one uncompressed video stream as a RIFF AVI file, frames going
 // straight to its sink. Past the first RIFF part (1 GiB in a file) the file
-// goes on as OpenDML (AVI 2.0) in further parts. At least once a second the
-// sizes, frame counts and indexes in the sink are brought up to date, so that
-// a writer killed mid-recording leaves a readable file.
+// goes on as OpenDML (AVI 2.0) in further parts. Each frame is indexed and
+// counted on disk as it is written, in an order that leaves a readable file
+// holding every whole frame wherever the writer is killed.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,12 +36,10 @@ class AviWriter {
   // Opens the file as OpenRecordingFile does; null when it is refused or
   // cannot be created.
   static std::unique_ptr<AviWriter> Create(const std::string& path);
-  // Monotonic milliseconds, which time the updates on disk.
-  using Clock = std::function<std::uint64_t()>;
 
   // Writes into `sink`, closing a RIFF part where it would grow past
-  // `riffPartSize`; `clock` is the system's monotonic clock unless given.
-  explicit AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize = kRiffLimit, Clock clock = {});
+  // `riffPartSize`.
+  explicit AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize = kRiffLimit);
   // Completes the file if Finish has not run.
   ~AviWriter();
   AviWriter(const AviWriter&) = delete;
@@ -67,27 +64,43 @@ class AviWriter {
     std::uint64_t offset;  // of the ix00 chunk
     std::uint32_t size;    // of the whole chunk
     std::uint32_t frames;
-    bool interim;  // covers part of the open RIFF; replaced when it closes
+    bool interim;  // a block of the open RIFF; replaced when it closes
+  };
+  // Bytes of the file kept in memory as they stand on disk, so that any
+  // stretch of them can be written again in one request.
+  struct Image {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+    bool Holds(std::uint64_t at) const { return at >= offset && at - offset < bytes.size(); }
+    void Put(std::uint64_t at, const std::vector<std::uint8_t>& data);
+    void Put32(std::uint64_t at, std::uint32_t value);
   };
 
   bool WriteHeaders();
   void CutBack();
   bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
   bool Append(const std::vector<std::uint8_t>& bytes);
+  bool WriteSpan(std::uint64_t from, std::uint64_t to);
+  bool WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted, std::uint64_t countedEnd);
   std::vector<std::uint8_t> StandardIndex(std::size_t first, std::size_t count) const;
   std::vector<std::uint8_t> LegacyIndex() const;
-  bool WriteInterimIndex();
+  std::uint64_t PartSizeWith(std::uint32_t frameSize, bool newBlock) const;
+  std::uint32_t BlockCapacity() const;
+  Image NewBlock(std::uint32_t frameSize) const;
+  void ListInBlock(Image& block, std::size_t entry, const Chunk& frame) const;
+  bool PublishFrame();
+  std::uint64_t SuperEntryAt(std::size_t entry) const;
+  std::uint64_t PartSizesAt() const;
+  void SetCounts();
+  void SetSuperIndex(std::size_t from);
+  void SetOpenRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd);
+  bool WriteHeaderCounts();
+  bool WriteOpenRiffSizes();
   bool CloseRiff();
   bool OpenRiff();
-  bool WriteSuperIndex();
-  bool PatchCounts();
-  bool PatchRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd);
-  bool PatchOpenRiffSizes();
-  bool UpdateOnDisk();
 
   std::unique_ptr<WriteSink> sink_;
   const std::uint64_t riffPartSize_;
-  const Clock clock_;
   AviStreamHeader header_{};
   std::vector<std::uint8_t> format_;
   bool headersWritten_ = false;
@@ -106,10 +119,15 @@ class AviWriter {
   std::uint32_t totalFrames_ = 0;
   std::uint32_t largestFrame_ = 0;
 
+  Image head_;      // the first RIFF from its start to its 'movi' list header
+  Image partHead_;  // the 'RIFF' 'AVIX' and 'movi' list headers of an open later part
+  Image block_;     // the open RIFF's newest index block: an 'ix00' with room
+  std::size_t blockFirst_ = 0;         // of riffFrames_, the first the block lists
+  bool blockOpen_ = false;             // the block takes the next frame's entry
+  std::vector<std::uint64_t> blocks_;  // offsets of every block of the open RIFF
+
   std::vector<Chunk> riffFrames_;      // frames of the open RIFF
-  std::size_t indexedFrames_ = 0;      // of those, covered by interim indexes
   std::vector<IndexEntry> superIndex_;
-  std::uint64_t lastUpdate_ = 0;       // monotonic milliseconds
 };
 
 }  // namespace capture

@@ -37,10 +37,11 @@ class FramesAsHoles : public capture::WriteSink {
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
     return file_.WriteAt(offset, data, size);
   }
-  // A frame comes as its chunk header, its data and a pad byte.
+  // A frame comes as a new index block (or none), its chunk header, its data
+  // and a pad byte.
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override {
     for (int i = 0; i < count; offset += parts[i++].iov_len)
-      if (i != 1 && !file_.WriteAt(offset, parts[i].iov_base, parts[i].iov_len)) return false;
+      if ((count != 4 || i != 2) && !file_.WriteAt(offset, parts[i].iov_base, parts[i].iov_len)) return false;
     return true;
   }
   void CutTo(std::uint64_t size) override { file_.CutTo(size); }
@@ -49,13 +50,45 @@ class FramesAsHoles : public capture::WriteSink {
   capture::FileSink file_;
 };
 
+// A sink that runs a check wherever a kill could stop the writer: after each
+// write, and between the pages of one, as the kernel may stop a write that a
+// fatal signal interrupts before each page of the file it writes.
+class WatchedSink : public capture::WriteSink {
+ public:
+  // `afterWrite` gets the size of the whole write each time.
+  WatchedSink(std::unique_ptr<capture::WriteSink> sink, std::function<void(std::size_t)> afterWrite)
+      : sink_(std::move(sink)), afterWrite_(std::move(afterWrite)) {}
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t done = 0; done < size;) {
+      const std::size_t piece = std::min<std::size_t>(size - done, kPage - (offset + done) % kPage);
+      if (!sink_->WriteAt(offset + done, bytes + done, piece)) return false;
+      done += piece;
+      afterWrite_(size);
+    }
+    return true;
+  }
+  bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < count; ++i)
+      bytes.insert(bytes.end(), static_cast<const std::uint8_t*>(parts[i].iov_base),
+                   static_cast<const std::uint8_t*>(parts[i].iov_base) + parts[i].iov_len);
+    return WriteAt(offset, bytes.data(), bytes.size());
+  }
+  void CutTo(std::uint64_t size) override { sink_->CutTo(size); }
+
+ private:
+  static constexpr std::uint64_t kPage = 4096;
+  std::unique_ptr<capture::WriteSink> sink_;
+  std::function<void(std::size_t)> afterWrite_;
+};
+
 class AviWriterTest : public ::testing::Test {
  protected:
   ~AviWriterTest() override { std::filesystem::remove(path); }
 
   // Writes `frames` frames of `frameSize` bytes, frame i beginning with byte
   // i, in parts of `partSize`; `written(i)` runs once frame i is in the file.
-  // The writer's clock is `clock`, in milliseconds.
   void Write(int frames, const std::function<void(int)>& written = {}) {
     platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
     ASSERT_TRUE(fd);
@@ -64,7 +97,8 @@ class AviWriterTest : public ::testing::Test {
       sink = std::make_unique<FramesAsHoles>(std::move(fd));
     else
       sink = std::make_unique<capture::FileSink>(std::move(fd));
-    capture::AviWriter writer(std::move(sink), partSize, [this] { return clock; });
+    if (afterEachWrite) sink = std::make_unique<WatchedSink>(std::move(sink), afterEachWrite);
+    capture::AviWriter writer(std::move(sink), partSize);
     writer.SetStreamHeader(
         {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, kWidth, kHeight}});
     std::uint8_t format[40] = {40};
@@ -83,21 +117,54 @@ class AviWriterTest : public ::testing::Test {
     EXPECT_EQ(writer.FrameCount(), static_cast<std::uint32_t>(frames));
   }
 
-  // The indexes list frames 0, 1, ... in order, each of kFrameSize bytes and
+  // The indexes list frames 0, 1, ... in order, each of frameSize bytes and
   // beginning with its number.
-  static void ExpectFramesInOrder(const RiffFile& file, const std::vector<testing_support::IndexedFrame>& indexed) {
+  void ExpectFramesInOrder(const RiffFile& file, const std::vector<testing_support::IndexedFrame>& indexed) const {
     for (std::size_t i = 0; i < indexed.size(); ++i) {
-      EXPECT_EQ(indexed[i].size, kFrameSize) << "frame " << i;
+      EXPECT_EQ(indexed[i].size, frameSize) << "frame " << i;
       EXPECT_EQ(file.Bytes(indexed[i].offset, 1), std::vector<std::uint8_t>{static_cast<std::uint8_t>(i)})
           << "frame " << i;
     }
   }
 
+  // What a reader finds in a file cut short by a kill: indexes that list whole
+  // frames only, in order, every whole frame but at most the one being listed;
+  // counts that claim those frames or that one more; and RIFF sizes that hold
+  // every frame listed.
+  void ExpectEveryWholeFrameButTheNewestListed(const std::string& cut) const {
+    const RiffFile file(cut, false, testing_support::RiffEnd::kMayBeCut);
+    const auto whole = testing_support::WholeFramesOnDisk(file);
+    if (file.Parts().empty()) {  // cut within the headers
+      EXPECT_EQ(whole.size(), 0u);
+      return;
+    }
+    const auto listed = testing_support::ReadOpenDmlIndexes(file, testing_support::RiffEnd::kMayBeCut);
+    ASSERT_LE(listed.size(), whole.size());
+    EXPECT_GE(listed.size() + 1, whole.size()) << "whole frames not listed";
+    EXPECT_TRUE(std::equal(listed.begin(), listed.end(), whole.begin())) << "listed frames against the frames on disk";
+    ExpectFramesInOrder(file, listed);
+    for (const char* counted : {"strh", "dmlh"}) {
+      const RiffChunk& chunk = file.Part(0).Get(counted);
+      const std::uint32_t count = file.U32(chunk.offset + (chunk.id == "strh" ? 32 : 0));
+      EXPECT_TRUE(count == listed.size() || count == listed.size() + 1)
+          << counted << " counts " << count << " of " << listed.size() << " listed";
+    }
+    std::size_t held = 0;
+    for (const RiffChunk& part : file.Parts()) {
+      if (part.id != "RIFF") continue;
+      const RiffChunk& movi = part.Get("movi");
+      held += std::count_if(listed.begin(), listed.end(), [&](const auto& frame) {
+        return frame.offset - 8 >= movi.offset && frame.offset + frame.size <= movi.offset + movi.size;
+      });
+    }
+    EXPECT_EQ(held, listed.size()) << "listed frames outside the RIFF sizes";
+  }
+
   const std::string path = testing::TempDir() + "avi_writer_test_" + std::to_string(getpid()) + ".avi";
-  std::uint64_t clock = 0;
   std::uint64_t partSize = kPartSize;
   std::uint32_t frameSize = kFrameSize;
   bool holes = false;
+  std::function<void(std::size_t bytes)> afterEachWrite;
 };
 
 TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
@@ -148,31 +215,44 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
   EXPECT_EQ(testing_support::FfmpegFrameCount(path), kFrames);
 }
 
-// A writer killed between two calls leaves its file as it stands then; a copy
-// taken after each frame is what a reader would find. A second passes on the
-// writer's clock every third frame, so it leaves an interim index then, and
-// closes a RIFF part every nine or ten frames.
-TEST_F(AviWriterTest, KilledWriterLeavesIndexesThatListEveryFrameUpToTheirLastUpdate) {
+// A writer killed between any two of its writes, or between two pages of
+// one, leaves its file as it stands then; a copy taken there is what a reader
+// finds. Frames of four
+// bytes fill the first part's first index block and most of a second before
+// the part closes; the next part takes the rest, its block's entries running
+// into the next page of the file (for this part size). ffprobe and GStreamer
+// read the copies after the first writes and after every 97th.
+TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed) {
+  frameSize = 4;
+  partSize = 85000;
   const std::string copy = path + ".killed";
-  std::size_t lastUpdate = 0;
-  Write(40, [&](int frame) {
-    SCOPED_TRACE("killed after frame " + std::to_string(frame));
+  int writes = 0, entriesWrittenAhead = 0, readByTools = 0;
+  afterEachWrite = [&](std::size_t bytes) {
+    ++writes;
+    entriesWrittenAhead += bytes == 8;
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
-    const bool updated = frame % 3 == 0;  // the clock passed a second before this frame
-    clock += frame % 3 == 2 ? 1000 : 0;
+    SCOPED_TRACE("killed after write " + std::to_string(writes));
+    ExpectEveryWholeFrameButTheNewestListed(copy);
+    if (writes > 6 && writes % 97 != 0) return;
+    ++readByTools;
     const RiffFile file(copy, false, testing_support::RiffEnd::kMayBeCut);
-    const std::vector<testing_support::IndexedFrame> indexed = testing_support::ReadOpenDmlIndexes(file);
-    ExpectFramesInOrder(file, indexed);
-    if (updated) {
-      EXPECT_EQ(indexed.size(), static_cast<std::size_t>(frame + 1)) << "durations against the frames on disk";
-      lastUpdate = indexed.size();
-    }
-    EXPECT_GE(indexed.size(), lastUpdate);
-    // The counts go with the indexes.
-    EXPECT_EQ(file.U32(file.Part(0).Get("strh").offset + 32), indexed.size());
-    EXPECT_EQ(file.U32(file.Part(0).Get("dmlh").offset), indexed.size());
-  });
+    const int whole = static_cast<int>(testing_support::WholeFramesOnDisk(file).size());
+    for (const int read : {testing_support::FfprobePacketCount(copy), testing_support::GStreamerPacketCount(copy)})
+      EXPECT_GE(read, whole - 1) << whole << " whole frames on disk";
+  };
+  Write(500);
+  afterEachWrite = {};
   std::filesystem::remove(copy);
+
+  // The writes went where they had to: two parts, the first with two blocks
+  // (JUNK once it closed) and entries written ahead of a count in another page.
+  const RiffFile file(path, true);
+  ASSERT_EQ(file.Parts().size(), 2u);
+  const auto& firstMovi = file.Part(0).Get("movi").children;
+  EXPECT_EQ(std::count_if(firstMovi.begin(), firstMovi.end(), [](const RiffChunk& c) { return c.id == "JUNK"; }), 2);
+  EXPECT_GT(entriesWrittenAhead, 0);
+  EXPECT_GT(readByTools, 20);
+  EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), FramesOnDisk(file));
 }
 
 // A part may come to the part size exactly; one byte less, and its last

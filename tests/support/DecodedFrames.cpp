@@ -1,5 +1,6 @@
 #include "tests/support/DecodedFrames.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -36,6 +37,25 @@ int FfmpegFrameCount(const std::string& path) {
   const std::string count = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                           "stream=nb_read_frames -of csv=p=0 " + ShellWord(path) + " 2>/dev/null");
   return count.empty() ? -1 : std::stoi(count);
+}
+
+namespace {
+
+// A count a reader printed; -1 for anything else.
+int CountIn(const std::string& text) {
+  return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) ? std::stoi(text) : -1;
+}
+
+}  // namespace
+
+int FfprobePacketCount(const std::string& path) {
+  return CountIn(CommandOutput("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                                   "stream=nb_read_packets -of csv=p=0 " + ShellWord(path) + " 2>/dev/null"));
+}
+
+int GStreamerPacketCount(const std::string& path) {
+  return CountIn(CommandOutput("gst-launch-1.0 -v filesrc location=" + ShellWord(path) +
+                               " ! avidemux ! fakesink silent=false 2>&1 | grep -c 'chain'"));
 }
 
 bool WaitForMoreFrames(const std::string& path, int more) {

@@ -15,6 +15,10 @@ std::vector<std::uint8_t> GStreamerFrame(const std::string& path, int n, int wid
 std::vector<std::uint8_t> FfmpegFrames(const std::string& path);
 // How many frames ffmpeg decodes; -1 when it reads none.
 int FfmpegFrameCount(const std::string& path);
+// How many frames each reader takes from the file without decoding them:
+// ffprobe's packets, and the buffers GStreamer's avidemux passes on.
+int FfprobePacketCount(const std::string& path);
+int GStreamerPacketCount(const std::string& path);
 
 // Pixels that are not black.
 int LitPixels(const std::vector<std::uint8_t>& rgb);

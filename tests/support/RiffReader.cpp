@@ -1,11 +1,12 @@
 #include "tests/support/RiffReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
 namespace testing_support {
@@ -46,18 +47,22 @@ const RiffChunk& RiffFile::Part(std::size_t n) const {
   return parts_[n];
 }
 
-RiffFile::RiffFile(const std::string& path, bool readMovi, RiffEnd end) : path_(path) {
+RiffFile::RiffFile(const std::string& path, bool readMovi, RiffEnd end)
+    : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0)
-    parts_ = ReadChunks(0, static_cast<std::uint64_t>(info.st_size), readMovi, end == RiffEnd::kMayBeCut);
+  if (fd_ && fstat(fd_.Get(), &info) == 0) size_ = static_cast<std::uint64_t>(info.st_size);
+  parts_ = ReadChunks(0, size_, readMovi, end == RiffEnd::kMayBeCut);
 }
 
 std::vector<std::uint8_t> RiffFile::Bytes(std::uint64_t offset, std::size_t size) const {
   std::vector<std::uint8_t> bytes(size);
-  std::ifstream in(path_, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(offset));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = pread(fd_.Get(), bytes.data() + got, size - got, static_cast<off_t>(offset + got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
   return bytes;
 }
 
@@ -114,6 +119,24 @@ std::vector<IndexedFrame> FramesOnDisk(const RiffFile& file) {
   return frames;
 }
 
+std::vector<IndexedFrame> WholeFramesOnDisk(const RiffFile& file) {
+  std::vector<IndexedFrame> frames;
+  std::uint64_t at = 0;
+  while (at + 8 <= file.Size()) {
+    const auto header = file.Bytes(at, 8);
+    const std::string id(header.begin(), header.begin() + 4);
+    const std::uint32_t size = file.U32(at + 4);
+    if (id == "RIFF" || id == "LIST") {
+      at += 12;
+      continue;
+    }
+    if (at + 8 + size > file.Size()) break;
+    if (id == "00db") frames.push_back({at + 8, size});
+    at += 8 + std::uint64_t{size} + (size & 1);
+  }
+  return frames;
+}
+
 namespace {
 
 std::uint64_t U64(const RiffFile& file, std::uint64_t offset) {
@@ -127,7 +150,7 @@ std::string Tag(const RiffFile& file, std::uint64_t offset) {
 
 }  // namespace
 
-std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file) {
+std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file, RiffEnd end) {
   std::vector<IndexedFrame> frames;
   const RiffChunk& superIndex = file.Part(0).Get("indx");
   const std::uint64_t indx = superIndex.offset;
@@ -147,11 +170,14 @@ std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file) {
     EXPECT_EQ(file.Bytes(ix00 + 11, 1), std::vector<std::uint8_t>{1}) << "ix00: bIndexType, an index of chunks";
     EXPECT_EQ(Tag(file, ix00 + 16), "00db") << "ix00: dwChunkId";
     const std::uint32_t inUse = file.U32(ix00 + 12);
-    EXPECT_EQ(duration, inUse) << "dwDuration against the index's entries in use";
+    const bool claimsOneMore = end == RiffEnd::kMayBeCut && e + 1 == entries && duration == inUse + 1;
+    if (!claimsOneMore) {
+      EXPECT_EQ(duration, inUse) << "dwDuration against the index's entries in use";
+    }
     const std::uint32_t room = file.U32(ix00 + 4) < 24 ? 0 : (file.U32(ix00 + 4) - 24) / 8;
     EXPECT_LE(inUse, room) << "entries past the index's chunk";
     const std::uint64_t base = U64(file, ix00 + 20);
-    for (std::uint32_t i = 0; i < std::min({inUse, duration, room}); ++i) {
+    for (std::uint32_t i = 0; i < std::min(inUse, room); ++i) {
       const std::uint64_t data = base + file.U32(ix00 + 32 + 8 * std::uint64_t{i});
       const std::uint32_t size = file.U32(ix00 + 36 + 8 * std::uint64_t{i});
       EXPECT_EQ(size >> 31, 0u) << "index entry " << i << ": bit 31 set, not a key frame";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/UniqueFd.h"
+
 namespace testing_support {
 
 struct RiffChunk {
@@ -34,6 +36,7 @@ class RiffFile {
   const std::vector<RiffChunk>& Parts() const { return parts_; }
   // Part n (0 is the first, 'AVI '); an error naming the file when it has fewer.
   const RiffChunk& Part(std::size_t n) const;
+  std::uint64_t Size() const { return size_; }
   std::vector<std::uint8_t> Bytes(std::uint64_t offset, std::size_t size) const;
   std::uint32_t U32(std::uint64_t offset) const;
   std::uint16_t U16(std::uint64_t offset) const;
@@ -41,6 +44,8 @@ class RiffFile {
  private:
   std::vector<RiffChunk> ReadChunks(std::uint64_t from, std::uint64_t to, bool readMovi, bool mayBeCut) const;
   std::string path_;
+  platform::UniqueFd fd_;
+  std::uint64_t size_ = 0;
   std::vector<RiffChunk> parts_;
 };
 
@@ -60,12 +65,18 @@ struct IndexedFrame {
 // Every frame chunk in the parts' 'movi' lists (read with them), in order.
 std::vector<IndexedFrame> FramesOnDisk(const RiffFile& file);
 
+// Every frame chunk whole on disk, found by walking the chunks one after the
+// other from the file's start, whatever sizes its lists declare: what a
+// killed writer left.
+std::vector<IndexedFrame> WholeFramesOnDisk(const RiffFile& file);
+
 // The frames the OpenDML indexes list, read as a reader must: the super index
 // ('indx' of the first part), then each standard index ('ix00') at the offset
 // its entry gives. Every field is checked against what it describes (the
 // entry's size and duration against the index it points to, each listed
 // frame against the chunk at its offset); a mismatch fails the test with the
-// entry it is in.
-std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file);
+// entry it is in. In a file cut short, the last entry's dwDuration may claim
+// one frame more than its index lists: the frame a killed writer was listing.
+std::vector<IndexedFrame> ReadOpenDmlIndexes(const RiffFile& file, RiffEnd end = RiffEnd::kWhole);
 
 }  // namespace testing_support
