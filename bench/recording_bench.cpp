@@ -66,17 +66,24 @@ void RecordedFrame(benchmark::State& state) {
 // A bounded run: ten seconds' worth of frames, as the page cache takes them.
 BENCHMARK(RecordedFrame)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
+// Five seconds of recording: the ticks a second, the work of one tick, and
+// the longest time between two presented frames.
 void TicksWhileRecording(benchmark::State& state) {
   double ticks = 0, seconds = 0, work = 0;
+  std::uint64_t longestGap = 0;
   for (auto _ : state) {
     ShownForm shown;
     int count = 0;
+    std::uint64_t lastPresented = 0;
     auto draw = MainForm->Timer->OnTimer;
     MainForm->Timer->OnTimer = [&](TObject* sender) {
       ++count;
       const std::uint64_t start = platform::MonotonicMicroseconds();
       draw(sender);
-      work += static_cast<double>(platform::MonotonicMicroseconds() - start);
+      const std::uint64_t presented = platform::MonotonicMicroseconds();
+      work += static_cast<double>(presented - start);
+      if (lastPresented != 0) longestGap = std::max(longestGap, presented - lastPresented);
+      lastPresented = presented;
     };
     MainForm->DoKeyDown(VK_F1, 0);
     const std::uint64_t start = platform::MonotonicMilliseconds();
@@ -87,6 +94,7 @@ void TicksWhileRecording(benchmark::State& state) {
   }
   state.counters["ticks_per_second"] = ticks / seconds;
   state.counters["work_per_tick_ms"] = work / ticks / 1000.0;
+  state.counters["longest_gap_ms"] = static_cast<double>(longestGap) / 1000.0;
 }
 BENCHMARK(TicksWhileRecording)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -273,20 +273,20 @@ bool AviWriter::PublishFrame() {
          WriteCountAfter(afterSizes ? PartSizesAt() : countAt, countAt + 4, entryAt, entryAt + 8);
 }
 
-// 'ix00': the OpenDML index of `count` frames of the open RIFF from `first`.
-std::vector<std::uint8_t> AviWriter::StandardIndex(std::size_t first, std::size_t count) const {
+// 'ix00': the OpenDML index of every frame of the open RIFF.
+std::vector<std::uint8_t> AviWriter::StandardIndex() const {
   RiffBuilder index;
   index.OpenChunk("ix00");
   index.U16(2)                  // wLongsPerEntry
       .U8(0)                    // bIndexSubType
       .U8(kIndexOfChunks)       // bIndexType
-      .U32(Size32(count))       // nEntriesInUse
+      .U32(Size32(riffFrames_.size()))  // nEntriesInUse
       .U32(kFrameChunk)         // dwChunkId
       .U64(riffStart_)          // qwBaseOffset
       .U32(0);                  // dwReserved
-  for (std::size_t i = first; i < first + count; ++i)
-    index.U32(Size32(riffFrames_[i].offset + 8 - riffStart_))  // dwOffset, of the frame's data
-        .U32(riffFrames_[i].size);                             // dwSize
+  for (const Chunk& frame : riffFrames_)
+    index.U32(Size32(frame.offset + 8 - riffStart_))  // dwOffset, of the frame's data
+        .U32(frame.size);                             // dwSize
   index.CloseChunk();
   return index.Data();
 }
@@ -394,7 +394,7 @@ std::vector<std::uint8_t> AviWriter::LegacyIndex() const {
 bool AviWriter::CloseRiff() {
   if (!riffFrames_.empty()) {
     const std::uint64_t at = end_;
-    const std::vector<std::uint8_t> index = StandardIndex(0, riffFrames_.size());
+    const std::vector<std::uint8_t> index = StandardIndex();
     if (Append(index)) {
       std::erase_if(superIndex_, [](const IndexEntry& entry) { return entry.interim; });
       superIndex_.push_back({at, Size32(index.size()), Size32(riffFrames_.size()), false});

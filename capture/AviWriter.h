@@ -82,7 +82,7 @@ class AviWriter {
   bool Append(const std::vector<std::uint8_t>& bytes);
   bool WriteSpan(std::uint64_t from, std::uint64_t to);
   bool WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted, std::uint64_t countedEnd);
-  std::vector<std::uint8_t> StandardIndex(std::size_t first, std::size_t count) const;
+  std::vector<std::uint8_t> StandardIndex() const;
   std::vector<std::uint8_t> LegacyIndex() const;
   std::uint64_t PartSizeWith(std::uint32_t frameSize, bool newBlock) const;
   std::uint32_t BlockCapacity() const;

@@ -232,7 +232,11 @@ TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed
     entriesWrittenAhead += bytes == 8;
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
     SCOPED_TRACE("killed after write " + std::to_string(writes));
-    ExpectEveryWholeFrameButTheNewestListed(copy);
+    try {
+      ExpectEveryWholeFrameButTheNewestListed(copy);
+    } catch (const std::exception& error) {  // a malformed file: fail here, not inside the writer
+      ADD_FAILURE() << error.what();
+    }
     if (writes > 6 && writes % 97 != 0) return;
     ++readByTools;
     const RiffFile file(copy, false, testing_support::RiffEnd::kMayBeCut);

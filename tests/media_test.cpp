@@ -6,9 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <map>
 
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/FramePattern.h"
@@ -22,7 +20,6 @@ using testing_support::CommandOutput;
 using testing_support::PatternColour;
 using testing_support::RiffFile;
 using testing_support::RunningProgram;
-using Clock = std::chrono::steady_clock;
 
 class MediaTest : public ::testing::Test {
  protected:
@@ -62,30 +59,25 @@ class MediaTest : public ::testing::Test {
     return true;
   }
 
-  // Kills a writer of 3 MiB frames after `killAfter` frames; every frame but
-  // those of the last second must be readable by both readers.
+  // Kills a writer of 3 MiB frames once it has written `killAfter` frames;
+  // both readers must decode every frame whole on disk but the one the writer
+  // may have been listing.
   void KillMidway(int killAfter) {
     RunningProgram writer(AVI_RECORD, {path, "1024", "1024", "100000", "3", "5"});
-    std::map<int, Clock::time_point> written;
-    int last = -1;
-    while (last < killAfter) {
+    for (int last = -1; last < killAfter;) {
       const auto line = writer.ReadLine();
       ASSERT_TRUE(line.has_value());
-      if (line->rfind("frame ", 0) != 0) continue;
-      last = std::stoi(line->substr(6));
-      written[last] = Clock::now();
+      if (line->rfind("frame ", 0) == 0) last = std::stoi(line->substr(6));
     }
     writer.Kill(SIGKILL);
     writer.WaitForExit(10000);
-    const auto killedAt = Clock::now();
-    int lastSecond = 0;
-    for (const auto& [frame, at] : written) lastSecond += killedAt - at < std::chrono::milliseconds(1200);
-    const int needed = last + 1 - lastSecond;
+    const int whole = static_cast<int>(
+        testing_support::WholeFramesOnDisk(RiffFile(path, false, testing_support::RiffEnd::kMayBeCut)).size());
     const int byFfmpeg = DecodedByFfmpeg(), byGStreamer = DecodedByGStreamer();
-    EXPECT_GE(byFfmpeg, needed) << "written " << last + 1;
-    EXPECT_GE(byGStreamer, needed) << "written " << last + 1;
-    EXPECT_LE(byGStreamer, last + 2);
-    std::printf("killed after %d frames: ffmpeg decodes %d, GStreamer %d\n", last + 1, byFfmpeg, byGStreamer);
+    EXPECT_GE(byFfmpeg, whole - 1);
+    EXPECT_GE(byGStreamer, whole - 1);
+    EXPECT_LE(byGStreamer, whole);
+    std::printf("killed with %d whole frames on disk: ffmpeg decodes %d, GStreamer %d\n", whole, byFfmpeg, byGStreamer);
   }
 
   const std::string path = testing::TempDir() + "media_test_" + std::to_string(getpid()) + ".avi";
