@@ -73,8 +73,8 @@ void AviWriter::Image::Put(std::uint64_t at, const std::vector<std::uint8_t>& da
 }
 
 void AviWriter::Image::Put32(std::uint64_t at, std::uint32_t value) {
-  RiffBuilder field;
-  Put(at, field.U32(value).Data());
+  assert(at >= offset && at - offset + 4 <= bytes.size());
+  for (int i = 0; i < 4; ++i) bytes[at - offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
 }
 
 bool AviWriter::WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
