@@ -48,7 +48,7 @@ TMainForm::TMainForm() : Timer(new TTimer(this)) {
 }
 
 void TMainForm::FormCreate(TObject*) {
-  OpenGL = new TOpenGL(this);
+  OpenGL = std::make_unique<TOpenGL>(this);
   OpenGL->SetFullScreen(false);
   OpenGL->Width = 320;
   OpenGL->Height = 240;
@@ -72,11 +72,11 @@ void TMainForm::FormCreate(TObject*) {
   StartTick = platform::GetTickCount();
   Capturing = false;
 
-  Video = new TGLRenderToVideo();
+  Video = std::make_unique<TGLRenderToVideo>();
   Video->FileName = platform::ExeDirectory() + "test.avi";
   Video->FrameRate = 24;
 
-  FrameBitmap = new TBitmap();
+  FrameBitmap = std::make_unique<TBitmap>();
   FrameBitmap->SetWidth(ClientWidth());
   FrameBitmap->SetHeight(ClientHeight());
 
@@ -86,14 +86,9 @@ void TMainForm::FormCreate(TObject*) {
 void TMainForm::FormDestroy(TObject*) {
   Timer->SetEnabled(false);
   if (Capturing) Video->StopCapture();
-  delete Video;
-  Video = nullptr;
-  delete FrameBitmap;
-  FrameBitmap = nullptr;
-  if (OpenGL) {
-    delete OpenGL;
-    OpenGL = nullptr;
-  }
+  Video.reset();
+  FrameBitmap.reset();
+  OpenGL.reset();
 }
 
 void TMainForm::FormKeyDown(TObject*, WORD& key, TShiftState) {

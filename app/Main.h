@@ -24,8 +24,9 @@ class TMainForm : public TForm {
   // Copies the client area, as it is shown, into the bitmap.
   void GrabFrame(TBitmap& bitmap);
 
-  TTimer* Timer;
-  TOpenGL* OpenGL = nullptr;
+  TTimer* Timer;  // owned by the form, as its component
+  // Made by FormCreate, freed by FormDestroy.
+  std::unique_ptr<TOpenGL> OpenGL;
   // These two are not freed by FormDestroy: they last as long as the form
   // object, to the end of the program.
   std::unique_ptr<TViewVolume> ViewVolume;
@@ -33,8 +34,9 @@ class TMainForm : public TForm {
   std::uint32_t StartTick = 0;
   std::uint32_t ElapsedTicks = 0;
   bool Capturing = false;
-  TGLRenderToVideo* Video = nullptr;
-  TBitmap* FrameBitmap = nullptr;
+  // Made by FormCreate, freed by FormDestroy.
+  std::unique_ptr<TGLRenderToVideo> Video;
+  std::unique_ptr<TBitmap> FrameBitmap;
 };
 
 extern TMainForm* MainForm;

@@ -1,5 +1,6 @@
 // Program entry: the binding units first, then the application and its form.
 #include <malloc.h>
+#include <signal.h>
 
 #include <cstdio>
 
@@ -11,6 +12,9 @@ int main() {
   // unmapped whole rather than taken from the heap, so that a long session's
   // recordings do not leave the heap ever larger and fragmented.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // A recording that meets a file-size limit fails its write instead of
+  // ending the program.
+  signal(SIGXFSZ, SIG_IGN);
   gl::InitializeBindingUnits();
   // Without a display there is no window to show and no way to close one.
   if (!platform::DisplayAvailable()) {

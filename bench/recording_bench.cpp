@@ -49,7 +49,8 @@ void FetchFrame(benchmark::State& state) {
   std::uint32_t imageSize = 0;
   GetDIBBufferSizes(MainForm->FrameBitmap->Handle(), headerSize, imageSize, 65536);
   std::vector<std::uint8_t> header(static_cast<std::size_t>(headerSize)), bits(imageSize);
-  for (auto _ : state) FetchDIB(MainForm->FrameBitmap->Handle(), nullptr, header.data(), bits.data(), 65536);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(FetchDIB(MainForm->FrameBitmap->Handle(), nullptr, header.data(), bits.data(), 65536));
 }
 BENCHMARK(FetchFrame)->Unit(benchmark::kMicrosecond);
 

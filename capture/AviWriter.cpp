@@ -1,7 +1,5 @@
 #include "capture/AviWriter.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -53,8 +51,6 @@ bool WithinOnePage(std::uint64_t from, std::uint64_t to) { return from / kPageSi
 }  // namespace
 
 std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
-  // A file-size limit must fail a write, not end the program.
-  signal(SIGXFSZ, SIG_IGN);
   const int fd = OpenRecordingFile(path);
   if (fd < 0) return nullptr;
   return std::make_unique<AviWriter>(std::make_unique<FileSink>(platform::UniqueFd(fd)));
@@ -405,7 +401,8 @@ bool AviWriter::CloseRiff() {
       // The blocks stay in the file as filler.
       RiffBuilder junk;
       junk.Tag("JUNK");
-      for (std::uint64_t offset : blocks_) WriteAt(offset, junk.Data());
+      // A block left as it is, should this fail, is an index nothing points to.
+      for (std::uint64_t offset : blocks_) static_cast<void>(WriteAt(offset, junk.Data()));
     } else {
       // No room for the index: the blocks stay the RIFF's index.
       for (IndexEntry& entry : superIndex_) entry.interim = false;
@@ -438,7 +435,8 @@ bool AviWriter::OpenRiff() {
 void AviWriter::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (headersWritten_) CloseRiff();
+  // Nothing is left to try: the file holds what could be written.
+  if (headersWritten_) static_cast<void>(CloseRiff());
 }
 
 }  // namespace capture

@@ -35,7 +35,7 @@ class AviWriter {
 
   // Opens the file as OpenRecordingFile does; null when it is refused or
   // cannot be created.
-  static std::unique_ptr<AviWriter> Create(const std::string& path);
+  [[nodiscard]] static std::unique_ptr<AviWriter> Create(const std::string& path);
 
   // Writes into `sink`, closing a RIFF part where it would grow past
   // `riffPartSize`.
@@ -48,9 +48,9 @@ class AviWriter {
   // The stream header and then the frame format (a BITMAPINFOHEADER and its
   // colour table); the file's headers are written with the format.
   void SetStreamHeader(const AviStreamHeader& header) { header_ = header; }
-  bool SetFormat(const void* format, std::uint32_t size);
+  [[nodiscard]] bool SetFormat(const void* format, std::uint32_t size);
   // Appends one frame; on failure nothing changes, on disk or here.
-  bool WriteFrame(const void* data, std::uint32_t size);
+  [[nodiscard]] bool WriteFrame(const void* data, std::uint32_t size);
   std::uint32_t FrameCount() const { return totalFrames_; }
   // Writes the indexes and the final sizes, once.
   void Finish();
@@ -76,28 +76,28 @@ class AviWriter {
     void Put32(std::uint64_t at, std::uint32_t value);
   };
 
-  bool WriteHeaders();
+  [[nodiscard]] bool WriteHeaders();
   void CutBack();
-  bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
-  bool Append(const std::vector<std::uint8_t>& bytes);
-  bool WriteSpan(std::uint64_t from, std::uint64_t to);
-  bool WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted, std::uint64_t countedEnd);
+  [[nodiscard]] bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
+  [[nodiscard]] bool Append(const std::vector<std::uint8_t>& bytes);
+  [[nodiscard]] bool WriteSpan(std::uint64_t from, std::uint64_t to);
+  [[nodiscard]] bool WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted, std::uint64_t countedEnd);
   std::vector<std::uint8_t> StandardIndex() const;
   std::vector<std::uint8_t> LegacyIndex() const;
   std::uint64_t PartSizeWith(std::uint32_t frameSize, bool newBlock) const;
   std::uint32_t BlockCapacity() const;
   Image NewBlock(std::uint32_t frameSize) const;
   void ListInBlock(Image& block, std::size_t entry, const Chunk& frame) const;
-  bool PublishFrame();
+  [[nodiscard]] bool PublishFrame();
   std::uint64_t SuperEntryAt(std::size_t entry) const;
   std::uint64_t PartSizesAt() const;
   void SetCounts();
   void SetSuperIndex(std::size_t from);
   void SetOpenRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd);
-  bool WriteHeaderCounts();
-  bool WriteOpenRiffSizes();
-  bool CloseRiff();
-  bool OpenRiff();
+  [[nodiscard]] bool WriteHeaderCounts();
+  [[nodiscard]] bool WriteOpenRiffSizes();
+  [[nodiscard]] bool CloseRiff();
+  [[nodiscard]] bool OpenRiff();
 
   std::unique_ptr<WriteSink> sink_;
   const std::uint64_t riffPartSize_;

@@ -17,4 +17,4 @@ void GetDIBBufferSizes(HBITMAP bitmap, std::int32_t& infoHeaderSize, std::uint32
 
 // Fills the header block (header, then colour table) and the pixel block,
 // which the caller sized with GetDIBBufferSizes. True when a row was copied.
-bool FetchDIB(HBITMAP bitmap, HPALETTE palette, void* bitmapInfo, void* bits, std::int32_t colourCount);
+[[nodiscard]] bool FetchDIB(HBITMAP bitmap, HPALETTE palette, void* bitmapInfo, void* bits, std::int32_t colourCount);

@@ -1,7 +1,7 @@
 #include "capture/GLRenderToVideo.h"
 
-#include <cstdlib>
-#include <new>
+#include <cstring>
+
 
 #include "capture/DIBitmap.h"
 
@@ -18,11 +18,8 @@ std::string Format(const char* text, const std::string& argument) {
   return message;
 }
 
-void* AllocZeroed(std::size_t size) {
-  void* block = std::calloc(size ? size : 1, 1);
-  if (!block) throw std::bad_alloc();
-  return block;
-}
+// A block of `size` zero bytes (one at least, so that it is never null).
+std::unique_ptr<std::uint8_t[]> ZeroedBlock(std::size_t size) { return std::make_unique<std::uint8_t[]>(size ? size : 1); }
 }  // namespace
 
 TGLRenderToVideo::TGLRenderToVideo() {
@@ -58,19 +55,21 @@ void TGLRenderToVideo::StartCapture(TBitmap& bitmap) {
   GetDIBBufferSizes(bitmap.Handle(), formatSize, BitsSize, ColorCount);
   FrameWidth = bitmap.Width();
   FrameHeight = bitmap.Height();
-  BitmapInfo = AllocZeroed(static_cast<std::size_t>(formatSize));
-  Bits = AllocZeroed(BitsSize);
+  BitmapInfo = ZeroedBlock(static_cast<std::size_t>(formatSize));
+  Bits = ZeroedBlock(BitsSize);
 
-  FetchDIB(bitmap.Handle(), nullptr, BitmapInfo, Bits, ColorCount);
-  const auto& header = *static_cast<const BITMAPINFOHEADER*>(BitmapInfo);
+  // A failed fetch is not reported: the frame holds what the blocks hold.
+  static_cast<void>(FetchDIB(bitmap.Handle(), nullptr, BitmapInfo.get(), Bits.get(), ColorCount));
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, BitmapInfo.get(), sizeof header);
   StreamInfo.dwSuggestedBufferSize = header.biSizeImage;
   StreamInfo.rcFrame.right = header.biWidth;
   StreamInfo.rcFrame.bottom = header.biHeight;
 
   if (AVIFileCreateStreamA(AviFile, &AviStream, &StreamInfo) != AVIERR_OK)
     throw EAVICreateStreamError(SAVICreateStreamError);
-  FetchDIB(bitmap.Handle(), nullptr, BitmapInfo, Bits, ColorCount);
-  if (AVIStreamSetFormat(AviStream, 0, BitmapInfo, formatSize) != AVIERR_OK)
+  static_cast<void>(FetchDIB(bitmap.Handle(), nullptr, BitmapInfo.get(), Bits.get(), ColorCount));
+  if (AVIStreamSetFormat(AviStream, 0, BitmapInfo.get(), formatSize) != AVIERR_OK)
     throw EAVISetFormatError(SAVISetFormatError);
   FrameCount = 0;
   AddFrame(bitmap);
@@ -82,23 +81,22 @@ void TGLRenderToVideo::AddFrame(TBitmap& bitmap) {
   if (!AviStream || !Bits || !BitmapInfo) return;
   // The blocks and the stream format were made for the first bitmap's size.
   if (bitmap.Width() != FrameWidth || bitmap.Height() != FrameHeight) throw EAVIAddFrameError(SAVIAddFrameError);
-  FetchDIB(bitmap.Handle(), nullptr, BitmapInfo, Bits, ColorCount);
+  static_cast<void>(FetchDIB(bitmap.Handle(), nullptr, BitmapInfo.get(), Bits.get(), ColorCount));
   LONG written = 0;
-  if (AVIStreamWrite(AviStream, FrameCount, 1, Bits, static_cast<LONG>(BitsSize), AVIIF_KEYFRAME, &written,
+  if (AVIStreamWrite(AviStream, FrameCount, 1, Bits.get(), static_cast<LONG>(BitsSize), AVIIF_KEYFRAME, &written,
                      &written) != AVIERR_OK)
     throw EAVIAddFrameError(SAVIAddFrameError);
   ++FrameCount;
 }
 
 void TGLRenderToVideo::StopCapture() {
-  std::free(BitmapInfo);
-  BitmapInfo = nullptr;
-  std::free(Bits);
-  Bits = nullptr;
-  // What is released is forgotten, so nothing is released twice.
-  if (AviStream) AVIStreamRelease(AviStream);
+  BitmapInfo.reset();
+  Bits.reset();
+  // What is released is forgotten, so nothing is released twice. The
+  // releases' results are not examined: the file is complete either way.
+  if (AviStream) static_cast<void>(AVIStreamRelease(AviStream));
   AviStream = nullptr;
-  if (AviFile) AVIFileRelease(AviFile);
+  if (AviFile) static_cast<void>(AVIFileRelease(AviFile));
   AviFile = nullptr;
   if (LibraryInitialised) AVIFileExit();
   LibraryInitialised = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "capture/VFW.h"
@@ -52,8 +53,9 @@ class TGLRenderToVideo : public TObject {
   std::uint8_t ColorDepth = 0;
   std::int32_t ColorCount = 0;
   std::int32_t FrameCount = 0;
-  void* BitmapInfo = nullptr;
-  void* Bits = nullptr;
+  // The header block and the pixel block of a recording, zero-filled when made.
+  std::unique_ptr<std::uint8_t[]> BitmapInfo;
+  std::unique_ptr<std::uint8_t[]> Bits;
   std::uint32_t BitsSize = 0;
 
  private:

@@ -21,6 +21,6 @@ namespace capture {
 
 // A descriptor for writing, locked until it is closed; -1 when the file is
 // refused or cannot be created.
-int OpenRecordingFile(const std::string& path);
+[[nodiscard]] int OpenRecordingFile(const std::string& path);
 
 }  // namespace capture

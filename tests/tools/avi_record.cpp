@@ -3,6 +3,7 @@
 //   avi_record PATH WIDTH HEIGHT FRAMES [DEPTH] [FRAME_INTERVAL_MS] [FILE_SIZE_LIMIT]
 // Prints "frame N" once frame N is written, "error MESSAGE count N" when a
 // write fails, and "stopped N" when the recording is complete.
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     const rlim_t limit = std::strtoull(argv[7], nullptr, 10);
     const rlimit fileSize{limit, limit};
     setrlimit(RLIMIT_FSIZE, &fileSize);
+    // Past the limit a write fails, as in the program, instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
   }
   TBitmap bitmap;
   bitmap.SetWidth(width);
