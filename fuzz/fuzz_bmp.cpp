@@ -1,7 +1,10 @@
-// BMP decoder on arbitrary bytes.
+// BMP decoder on arbitrary bytes, as the texture's loader runs it.
 #include "texture/ImageDecoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  decoding::DecodeBmp({data, size});
+  decoding::MemorySource file({data, size});
+  decoding::BmpHeader header;
+  ByteArray pixels;
+  static_cast<void>(decoding::DecodeBmp(file, header, pixels));
   return 0;
 }

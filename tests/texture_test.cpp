@@ -13,7 +13,6 @@
 #include "tests/support/GLRecorder.h"
 #include "tests/support/ImageFixtures.h"
 #include "texture/GLTexture.h"
-#include "texture/ImageDecoders.h"
 #include "texture/JpegReader.h"
 
 namespace {
@@ -482,45 +481,6 @@ TEST_F(TextureTest, LoadFromFilePicksTheLoaderByExtension) {
   EXPECT_TRUE(texture.LoadFromFile(File("b.BMP", BmpFile({.width = 1, .height = 1}, {1, 2, 3, 0}))));
   EXPECT_FALSE(texture.LoadFromFile(directory + "/FAN3.Jpg"));
   EXPECT_EQ(boxes.size(), 1u);
-}
-
-// ---- the decoders in memory ----
-
-TEST_F(TextureTest, DecodersInMemoryAgreeWithTheLoaders) {
-  struct Case {
-    std::string name;  // its extension picks the loader and the decoder
-    Bytes file;
-  };
-  const Bytes pixels24 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0xF1, 0xF2, 0xF3, 0xF4};
-  const Case cases[] = {
-      {"a.tga", TgaFile({.width = 3, .height = 2}, Bytes(pixels24.begin(), pixels24.begin() + 18))},
-      {"b.tga", TgaFile({.width = 2, .height = 2, .depth = 32}, Bytes(pixels24.begin(), pixels24.begin() + 16))},
-      {"c.tga", TgaFile({.width = 3, .height = 2}, Bytes(17, 0))},                      // pixels short
-      {"d.tga", TgaFile({.imageType = 10, .width = 1, .height = 1}, Bytes(3, 0))},     // compressed
-      {"a.bmp", BmpFile({.width = 3, .height = 2, .sizeImage = 24}, Bytes(pixels24.begin(), pixels24.end()) )},
-      {"b.bmp", BmpFile({.width = 4, .height = 1, .coloursUsed = 2}, Bytes(pixels24.begin(), pixels24.begin() + 12))},
-      {"c.bmp", BmpFile({.width = 3, .height = 2}, Bytes(18, 0))},                      // no room for the filler
-      {"d.bmp", BmpFile({.width = 4, .height = -2, .sizeImage = 24}, Bytes(24, 0))},   // top-down
-      {"a.wal", WalFile(3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 255})},
-      {"b.wal", WalFile(-1, 3, {})},
-  };
-  const Bytes palette = PaletteFile(768);
-  const std::string paletteFile = File("palette.pal", palette);
-  for (const Case& c : cases) {
-    TTexture texture;
-    const bool loaded = texture.LoadFromFile(File(c.name, c.file));
-    const std::string extension = UpperExtension(c.name);
-    const std::optional<decoding::DecodedImage> decoded =
-        extension == ".TGA"   ? decoding::DecodeTga(c.file)
-        : extension == ".BMP" ? decoding::DecodeBmp(c.file)
-                              : decoding::DecodeWal(c.file, palette);
-    ASSERT_EQ(decoded.has_value(), loaded) << c.name;
-    if (!decoded) continue;
-    EXPECT_EQ(decoded->width, texture.Image.Width) << c.name;
-    EXPECT_EQ(decoded->height, texture.Image.Height) << c.name;
-    EXPECT_EQ(Bytes(decoded->pixels.data(), decoded->pixels.data() + decoded->pixels.size()), DataOf(texture))
-        << c.name;
-  }
 }
 
 }  // namespace

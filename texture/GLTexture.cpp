@@ -20,15 +20,17 @@ using namespace decoding;
 
 namespace {
 
-// Sizes the array; false when the memory cannot hold it.
-bool TryResize(ByteArray& array, std::size_t size) {
-  try {
-    array.Resize(size);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
+// A file the loader opened, as the decoders read it.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(platform::InputFile& file) : file_(file) {}
+  bool ReadExact(void* into, std::size_t size) override { return file_.ReadExact(into, size); }
+  bool Skip(std::uint64_t size) override { return file_.Skip(size); }
+  std::uint64_t Remaining() const override { return file_.Remaining(); }
+
+ private:
+  platform::InputFile& file_;
+};
 
 }  // namespace
 
@@ -65,26 +67,16 @@ bool TTexture::LoadTGA(const std::string& fileName) {
   try {
     platform::InputFile file(fileName);
     if (!file.Opened()) return false;
-    std::uint8_t bytes[TgaHeader::kSize];
-    if (!file.ReadExact(bytes, sizeof bytes)) return false;
-    const TgaHeader header = ReadTgaHeader(bytes);
-    if (!header.signature) return false;
+    FileSource source(file);
+    TgaHeader header;
+    const Decoded decoded = DecodeTga(source, header, Image.Data);
+    if (decoded == Decoded::kNoHeader) return false;
     Image.Width = header.width;
     Image.Height = header.height;
-    if (!header.HasPixels() || !header.DepthSupported()) return false;
+    if (decoded == Decoded::kUnsupported) return false;
     Image.BitsPerPixel = header.bitsPerPixel;
-    // Never more than the file holds: a header alone cannot make the loader allocate.
-    const std::optional<std::uint32_t> size = header.PixelBytes();
-    if (!size || file.Remaining() < *size) {
-      Image.Data.Clear();
-      return false;
-    }
-    Image.Data.Resize(*size);
-    if (!file.ReadExact(Image.Data.data(), *size)) {
-      Image.Data.Clear();
-      return false;
-    }
-    TgaToRgb({Image.Data.data(), *size}, header.bitsPerPixel);
+    if (decoded == Decoded::kShort) Image.Data.Clear();
+    if (decoded != Decoded::kDecoded) return false;
     format = header.bitsPerPixel == 32 ? GL_RGBA : GL_RGB;
   } catch (const std::exception&) {
     return false;
@@ -96,16 +88,10 @@ bool TTexture::LoadTGA(const std::string& fileName) {
 bool TTexture::LoadBMP(const std::string& fileName) {
   platform::InputFile file(fileName);
   if (!file.Opened()) return false;
-  // The headers are read whole or not at all.
-  std::uint8_t bytes[BmpHeader::kSize];
-  if (!file.ReadExact(bytes, sizeof bytes)) return false;
-  const BmpHeader header = ReadBmpHeader(bytes);
-  if (!header.supported || !file.Skip(header.ColourTableBytes())) return false;
-  const std::optional<std::uint32_t> size = header.PixelBytes();
-  if (!size || file.Remaining() < *size) return false;
+  FileSource source(file);
+  BmpHeader header;
   ByteArray pixels;
-  if (!TryResize(pixels, *size) || !file.ReadExact(pixels.data(), *size)) return false;
-  BmpToRgb({pixels.data(), *size}, header);
+  if (DecodeBmp(source, header, pixels) != Decoded::kDecoded) return false;
   Image.Width = header.width;
   Image.Height = header.height;
   Image.Data = std::move(pixels);
@@ -119,24 +105,16 @@ bool TTexture::LoadWAL(const std::string& fileName, const std::string& paletteNa
   if (!image.Opened()) throw EInOutError(image.OpenError());
   platform::InputFile palette(paletteName);
   if (!palette.Opened()) throw EInOutError(palette.OpenError());
-  std::uint8_t bytes[WalHeader::kSize];
-  image.ReadOrRaise(bytes, sizeof bytes);
-  const WalHeader header = ReadWalHeader(bytes);
-  Image.Width = static_cast<std::uint32_t>(header.width);
-  Image.Height = static_cast<std::uint32_t>(header.height);
-  // Sizes that are negative or do not fit are refused; sizes the files cannot
-  // fill fail as their reads would, before anything is allocated.
-  const std::optional<std::uint32_t> rgbSize = header.RgbBytes();
-  if (!rgbSize) return false;
-  const std::uint32_t pixels = *rgbSize / 3;
-  if (image.Remaining() < pixels || palette.Remaining() < WalHeader::kPaletteSize)
-    throw EInOutError("Read beyond end of file");
-  ByteArray indices;
-  if (!TryResize(indices, pixels) || !TryResize(Image.Data, *rgbSize)) return false;
-  image.ReadOrRaise(indices.data(), pixels);
-  std::uint8_t colours[WalHeader::kPaletteSize];
-  palette.ReadOrRaise(colours, sizeof colours);
-  WalToRgb({indices.data(), pixels}, colours, Image.Data.data());
+  FileSource imageSource(image), paletteSource(palette);
+  WalHeader header;
+  const Decoded decoded = DecodeWal(imageSource, paletteSource, header, Image.Data);
+  if (decoded != Decoded::kNoHeader) {
+    Image.Width = static_cast<std::uint32_t>(header.width);
+    Image.Height = static_cast<std::uint32_t>(header.height);
+  }
+  // A file that ends before what its header asks for fails as its read would.
+  if (decoded == Decoded::kNoHeader || decoded == Decoded::kShort) throw EInOutError("Read beyond end of file");
+  if (decoded != Decoded::kDecoded) return false;
   Upload(GL_RGB, GL_RGB, false);
   return true;
 }

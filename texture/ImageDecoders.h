@@ -1,8 +1,8 @@
-// The texture formats decoded from bytes in memory, with no GL, no message
-// box and no file. Each format comes as its steps (its header, then the
-// pixels that follow it), which the texture's loaders take between their
-// reads, and as one call on a whole file in memory. JPEG has its own
-// decoder, JpegReader.
+// The texture formats' decoders, with no GL, no message box and no file of
+// their own: each reads a file's bytes from a source in the order its
+// loader reads them (the texture's loaders hand them the file, the fuzz
+// targets memory), fills in the header as it goes and tells how far it came.
+// JPEG has its own decoder, JpegReader.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,39 @@
 
 namespace decoding {
 
-// A decoded picture: rows as handed to OpenGL, row 0 first.
-struct DecodedImage {
-  std::uint32_t width = 0, height = 0, bytesPerPixel = 0;
-  ByteArray pixels;
+// Where a decoder reads a file's bytes from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads exactly `size` bytes; false when the source ends first.
+  virtual bool ReadExact(void* into, std::size_t size) = 0;
+  // Steps over `size` bytes; false when fewer remain.
+  virtual bool Skip(std::uint64_t size) = 0;
+  // Bytes from the read position to the end.
+  virtual std::uint64_t Remaining() const = 0;
+};
+
+// Bytes in memory as a source.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool ReadExact(void* into, std::size_t size) override;
+  bool Skip(std::uint64_t size) override;
+  std::uint64_t Remaining() const override { return bytes_.size() - position_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+// How far a decoder came: the header is filled in from kUnsupported on, the
+// pixels are whole at kDecoded only.
+enum class Decoded {
+  kNoHeader,     // the header is cut short or is not the format's
+  kUnsupported,  // a header this decoder does not take
+  kShort,        // the file holds fewer bytes than the header asks for
+  kNoMemory,     // the pixels do not fit in memory
+  kDecoded,
 };
 
 // TGA: uncompressed true colour of 24 or 32 bits, stored B, G, R (, A).
@@ -30,10 +59,9 @@ struct TgaHeader {
   // The bytes of the pixels; nothing when they do not fit 32 bits.
   std::optional<std::uint32_t> PixelBytes() const;
 };
-TgaHeader ReadTgaHeader(std::span<const std::uint8_t, TgaHeader::kSize> bytes);
-// B, G, R (, A) pixels to R, G, B (, A), in place.
-void TgaToRgb(std::span<std::uint8_t> pixels, std::uint32_t bitsPerPixel);
-std::optional<DecodedImage> DecodeTga(std::span<const std::uint8_t> file);
+// The header, then the pixels into `pixels` (sized for them first, never
+// past what the file holds), as R, G, B (, A).
+[[nodiscard]] Decoded DecodeTga(ByteSource& file, TgaHeader& header, ByteArray& pixels);
 
 // BMP: bottom-up, uncompressed, 24 bits a pixel, the 40-byte info header;
 // rows padded to 4 bytes.
@@ -48,10 +76,9 @@ struct BmpHeader {
   // nothing when the sizes do not fit 32 bits or cannot hold every row.
   std::optional<std::uint32_t> PixelBytes() const;
 };
-BmpHeader ReadBmpHeader(std::span<const std::uint8_t, BmpHeader::kSize> bytes);
-// Each row's B, G, R pixels to R, G, B in place, the filler stepped over.
-void BmpToRgb(std::span<std::uint8_t> pixels, const BmpHeader& header);
-std::optional<DecodedImage> DecodeBmp(std::span<const std::uint8_t> file);
+// The headers whole, the colour table stepped over, then the pixel bytes
+// into `pixels`, each row's pixels made R, G, B and its filler left as it is.
+[[nodiscard]] Decoded DecodeBmp(ByteSource& file, BmpHeader& header, ByteArray& pixels);
 
 // WAL: one byte a pixel, an index into the 256 R, G, B colours of a palette file.
 struct WalHeader {
@@ -63,10 +90,9 @@ struct WalHeader {
   // product does not fit 32 bits.
   std::optional<std::uint32_t> RgbBytes() const;
 };
-WalHeader ReadWalHeader(std::span<const std::uint8_t, WalHeader::kSize> bytes);
-// The colours of `indices` into `rgb`, three bytes an index.
-void WalToRgb(std::span<const std::uint8_t> indices, std::span<const std::uint8_t, WalHeader::kPaletteSize> palette,
-              std::uint8_t* rgb);
-std::optional<DecodedImage> DecodeWal(std::span<const std::uint8_t> file, std::span<const std::uint8_t> palette);
+// The header; both files checked to hold what it asks for before anything
+// is made; the index array and `rgb` sized; the indices read, then the
+// palette; each index expanded to its colour in `rgb`.
+[[nodiscard]] Decoded DecodeWal(ByteSource& file, ByteSource& palette, WalHeader& header, ByteArray& rgb);
 
 }  // namespace decoding
