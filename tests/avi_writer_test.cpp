@@ -90,7 +90,7 @@ class AviWriterTest : public ::testing::Test {
   // Writes `frames` frames of `frameSize` bytes, frame i beginning with byte
   // i, in parts of `partSize`; `written(i)` runs once frame i is in the file.
   void Write(int frames, const std::function<void(int)>& written = {}) {
-    platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     ASSERT_TRUE(fd);
     std::unique_ptr<capture::WriteSink> sink;
     if (holes)
@@ -221,7 +221,7 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
 // bytes fill the first part's first index block and most of a second before
 // the part closes; the next part takes the rest, its block's entries running
 // into the next page of the file (for this part size). ffprobe and GStreamer
-// read the copies after the first writes and after every 97th.
+// read the first six copies that hold a frame, and every 97th.
 TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed) {
   frameSize = 4;
   partSize = 85000;
@@ -237,10 +237,10 @@ TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed
     } catch (const std::exception& error) {  // a malformed file: fail here, not inside the writer
       ADD_FAILURE() << error.what();
     }
-    if (writes > 6 && writes % 97 != 0) return;
-    ++readByTools;
     const RiffFile file(copy, false, testing_support::RiffEnd::kMayBeCut);
     const int whole = static_cast<int>(testing_support::WholeFramesOnDisk(file).size());
+    if (whole == 0 || (readByTools >= 6 && writes % 97 != 0)) return;
+    ++readByTools;
     for (const int read : {testing_support::FfprobePacketCount(copy), testing_support::GStreamerPacketCount(copy)})
       EXPECT_GE(read, whole - 1) << whole << " whole frames on disk";
   };

@@ -49,12 +49,12 @@ int CountIn(const std::string& text) {
 }  // namespace
 
 int FfprobePacketCount(const std::string& path) {
-  return CountIn(CommandOutput("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+  return CountIn(CommandOutput("timeout -k 5 120 ffprobe -v error -count_packets -select_streams v:0 -show_entries "
                                    "stream=nb_read_packets -of csv=p=0 " + ShellWord(path) + " 2>/dev/null"));
 }
 
 int GStreamerPacketCount(const std::string& path) {
-  return CountIn(CommandOutput("gst-launch-1.0 -v filesrc location=" + ShellWord(path) +
+  return CountIn(CommandOutput("timeout -k 5 120 gst-launch-1.0 -v filesrc location=" + ShellWord(path) +
                                " ! avidemux ! fakesink silent=false 2>&1 | grep -c 'chain'"));
 }
 

@@ -16,7 +16,8 @@ std::vector<std::uint8_t> FfmpegFrames(const std::string& path);
 // How many frames ffmpeg decodes; -1 when it reads none.
 int FfmpegFrameCount(const std::string& path);
 // How many frames each reader takes from the file without decoding them:
-// ffprobe's packets, and the buffers GStreamer's avidemux passes on.
+// ffprobe's packets, and the buffers GStreamer's avidemux passes on; -1 when
+// it prints no count or runs past two minutes.
 int FfprobePacketCount(const std::string& path);
 int GStreamerPacketCount(const std::string& path);
 
