@@ -6,6 +6,7 @@
 
 #include "app/Main.h"
 #include "glbinding/Startup.h"
+#include "platform/winapi/Session.h"
 
 int main() {
   // Blocks of 128 KiB and more (a recording's frame buffers) are mapped and

@@ -1,10 +1,9 @@
 #include "capture/DIBitmap.h"
 
-#include "platform/forms/Forms.h"
-#include "platform/forms/Graphics.h"
 #include "platform/winapi/DIBConversion.h"
 #include "platform/winapi/DibStride.h"
 #include "platform/winapi/Gdi.h"
+#include "platform/winapi/Session.h"
 
 void BuildDIBHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, std::int32_t colourCount) {
   BITMAP description{};

@@ -37,6 +37,8 @@ void TApplication::DestroyForms() {
 void TApplication::Adopt(std::unique_ptr<TForm> form) {
   TForm* created = form.get();
   forms_.push_back(std::move(form));
+  // Closing the main form, the first, ends the loop.
+  if (created == MainForm()) created->CloseHandler = [this] { Terminate(); };
   created->DoCreate();
 }
 

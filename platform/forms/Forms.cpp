@@ -3,12 +3,11 @@
 
 #include "platform/forms/ExceptionGuard.h"
 #include "platform/forms/Graphics.h"
+#include "platform/winapi/Session.h"
 #include "platform/x11/FormWindow.h"
 #include "platform/x11/XConnection.h"
 
 namespace platform {
-
-bool DisplayAvailable() { return XDisplay() != nullptr; }
 
 // What a form's window tells the form.
 class FormLink final : public WindowOwner {
@@ -169,8 +168,8 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
-  if (Application && Application->MainForm() == this) {
-    Application->Terminate();
+  if (CloseHandler) {
+    CloseHandler();
     return;
   }
   window_->shown = false;
@@ -195,4 +194,3 @@ void TForm::DoKeyDown(WORD key, TShiftState shift) {
   });
 }
 
-HWND GetFocus() { return platform::FocusedWindow(); }

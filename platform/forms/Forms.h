@@ -99,6 +99,9 @@ class TForm : public TComponent {
   void Show();
   // Closes the form; closing the main form ends the application's loop.
   void Close();
+  // What closing does instead of hiding the form: the application sets it
+  // on its main form.
+  std::function<void()> CloseHandler;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -157,15 +160,6 @@ class TApplication : public TObject {
   // SIGTERM, SIGINT and SIGHUP close the main form, as its close command does.
   std::unique_ptr<platform::CloseSignals> closeSignals_;
 };
-
-namespace platform {
-// Whether the X display named by $DISPLAY can be reached.
-bool DisplayAvailable();
-}  // namespace platform
-
-// The form window that has the keyboard focus, as the focus events received
-// so far tell; null when none has.
-HWND GetFocus();
 
 // The one application object, set while a TApplication exists.
 extern TApplication* Application;

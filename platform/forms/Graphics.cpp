@@ -1,7 +1,6 @@
 #include "platform/forms/Graphics.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/GdiObjects.h"
@@ -107,17 +106,4 @@ void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& s
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight));
   if (read(pixels.data(), sourceWidth))
     platform::Stretch(pixels.data(), sourceWidth, sourceWidth, sourceHeight, into, target->width, width, height);
-}
-
-int GetObject(HGDIOBJ object, int size, void* buffer) {
-  const Bitmap* bitmap = LiveBitmap(object);
-  if (!bitmap || !buffer || size < static_cast<int>(sizeof(BITMAP))) return 0;
-  BITMAP description{};
-  description.bmWidth = bitmap->width;
-  description.bmHeight = bitmap->height;
-  description.bmWidthBytes = bitmap->width * 4;
-  description.bmPlanes = 1;
-  description.bmBitsPixel = 32;
-  std::memcpy(buffer, &description, sizeof description);
-  return sizeof description;
 }

@@ -57,6 +57,3 @@ class TBitmap : public TObject {
   TCanvas canvas_;
 };
 
-// Describes a drawing object; for a bitmap fills a BITMAP. Returns the bytes
-// written, 0 for a handle that names no live object.
-int GetObject(HGDIOBJ object, int size, void* buffer);

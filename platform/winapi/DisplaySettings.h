@@ -1,4 +1,5 @@
 // Display modes: listing them and switching between them.
+// Implemented in platform/x11/DisplaySettings.cpp.
 #pragma once
 
 #include "platform/winapi/Types.h"

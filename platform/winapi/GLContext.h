@@ -1,4 +1,5 @@
 // Rendering contexts on a device context's pixel format.
+// Implemented in platform/x11/GLContext.cpp.
 #pragma once
 
 #include "platform/winapi/Types.h"

@@ -1,6 +1,7 @@
 #include "platform/winapi/Gdi.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/base/HandleRegistry.h"
 #include "platform/winapi/GdiObjects.h"
@@ -122,6 +123,19 @@ BOOL DeleteObject(HGDIOBJ object) {
 DWORD GetObjectType(HGDIOBJ object) {
   platform::GdiObject* live = LiveObject(object, 0);
   return live ? live->type : 0;
+}
+
+int GetObject(HGDIOBJ object, int size, void* buffer) {
+  const platform::Bitmap* bitmap = platform::LiveBitmap(object);
+  if (!bitmap || !buffer || size < static_cast<int>(sizeof(BITMAP))) return 0;
+  BITMAP description{};
+  description.bmWidth = bitmap->width;
+  description.bmHeight = bitmap->height;
+  description.bmWidthBytes = bitmap->width * 4;
+  description.bmPlanes = 1;
+  description.bmBitsPixel = 32;
+  std::memcpy(buffer, &description, sizeof description);
+  return sizeof description;
 }
 
 HGDIOBJ GetStockObject(int which) { return which == DEFAULT_PALETTE ? platform::DefaultPalette() : nullptr; }

@@ -18,6 +18,9 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
 BOOL DeleteObject(HGDIOBJ object);
 // OBJ_PAL, OBJ_BITMAP, or 0 for a handle that names no live object.
 DWORD GetObjectType(HGDIOBJ object);
+// Describes a drawing object; for a bitmap fills a BITMAP. Returns the bytes
+// written, 0 for a handle that names no live object.
+int GetObject(HGDIOBJ object, int size, void* buffer);
 HGDIOBJ GetStockObject(int which);
 // The object of the given type selected into the device context.
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);

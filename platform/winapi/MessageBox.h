@@ -1,4 +1,5 @@
 // The system message box: a small modal dialog with the text and an OK button.
+// Implemented in platform/x11/MessageBox.cpp.
 #pragma once
 
 #include <functional>

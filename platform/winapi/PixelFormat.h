@@ -1,4 +1,5 @@
 // Pixel formats of a device context, numbered from 1, and buffer swapping.
+// Implemented in platform/x11/PixelFormat.cpp.
 #pragma once
 
 #include <vector>

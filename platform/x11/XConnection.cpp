@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/winapi/Session.h"
 #include "platform/x11/Window.h"
 
 namespace platform {
@@ -105,6 +106,8 @@ void SetFocusedXid(::Window xid) { State().focused = xid; }
 
 Window* FocusedWindow() { return WindowOfXid(State().focused); }
 
+bool DisplayAvailable() { return XDisplay() != nullptr; }
+
 XErrorTrap::XErrorTrap() : firstSerial_(0) {
   if (Display* display = XDisplay()) firstSerial_ = NextRequest(display);
 }
@@ -118,3 +121,5 @@ bool XErrorTrap::SyncFailed() {
 }
 
 }  // namespace platform
+
+HWND GetFocus() { return platform::FocusedWindow(); }
