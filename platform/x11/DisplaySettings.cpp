@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
 namespace {
@@ -151,17 +152,16 @@ class RandRDisplaySettings : public DisplaySettings {
   RRMode startMode_ = None;
 };
 
-DisplaySettings* replacement = nullptr;
-
 DisplaySettings& Service() {
-  if (replacement) return *replacement;
-  static RandRDisplaySettings real;
-  return real;
+  XState& state = X();
+  if (state.replacementSettings) return *state.replacementSettings;
+  if (!state.randrSettings) state.randrSettings = std::make_unique<RandRDisplaySettings>();
+  return *state.randrSettings;
 }
 
 }  // namespace
 
-void SetDisplaySettings(DisplaySettings* service) { replacement = service; }
+void SetDisplaySettings(DisplaySettings* service) { X().replacementSettings = service; }
 
 }  // namespace platform
 

@@ -8,27 +8,27 @@
 #include "platform/x11/PixelFormatTable.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
 
 struct RenderingContext {
-  explicit RenderingContext(GLXContext context) : glx(context) {}
+  RenderingContext(Display* connection, GLXContext context) : display(connection), glx(context) {}
   ~RenderingContext() {
-    Display* display = XDisplay();
     if (glXGetCurrentContext() == glx) glXMakeContextCurrent(display, None, None, nullptr);
     glXDestroyContext(display, glx);
   }
   RenderingContext(const RenderingContext&) = delete;
   RenderingContext& operator=(const RenderingContext&) = delete;
-  GLXContext glx;
+  Display* const display;
+  const GLXContext glx;
 };
+
+void RenderingContextDeleter::operator()(RenderingContext* context) const { delete context; }
 
 namespace {
 
-std::vector<std::unique_ptr<RenderingContext>>& Contexts() {
-  static std::vector<std::unique_ptr<RenderingContext>> contexts;
-  return contexts;
-}
+auto& Contexts() { return X().contexts; }
 
 RenderingContext* LiveContext(HGLRC context) {
   for (const auto& live : Contexts())
@@ -54,7 +54,7 @@ HGLRC wglCreateContext(HDC dc) {
   GLXContext glx = glXCreateNewContext(platform::XDisplay(), platform::PixelFormatAt(window->pixelFormat)->config,
                                        GLX_RGBA_TYPE, nullptr, True);
   if (trap.SyncFailed() || !glx) return nullptr;
-  platform::Contexts().push_back(std::make_unique<platform::RenderingContext>(glx));
+  platform::Contexts().emplace_back(new platform::RenderingContext(platform::XDisplay(), glx));
   return platform::Contexts().back().get();
 }
 

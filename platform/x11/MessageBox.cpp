@@ -10,14 +10,12 @@
 #include "platform/x11/BoxText.h"
 #include "platform/x11/TopLevelWindow.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
 namespace {
 
-MessageBoxHandler& Handler() {
-  static MessageBoxHandler handler;
-  return handler;
-}
+MessageBoxHandler& Handler() { return X().messageBoxHandler; }
 
 // The dialog window: text lines above a centred OK button. The text wraps
 // to the screen's width; the box is never larger than the screen.

@@ -6,13 +6,12 @@
 #include "platform/winapi/GdiObjects.h"
 #include "platform/x11/PixelFormatTable.h"
 #include "platform/x11/PresentedFrame.h"
+#include "platform/x11/XState.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 
 namespace platform {
 namespace {
-
-std::vector<PixelFormatEntry> scripted;
 
 BYTE MaskBits(unsigned long mask) { return static_cast<BYTE>(std::popcount(mask)); }
 BYTE MaskShift(unsigned long mask) { return mask ? static_cast<BYTE>(std::countr_zero(mask)) : 0; }
@@ -79,8 +78,10 @@ std::vector<PixelFormatEntry> LoadRealFormats() {
 }
 
 const std::vector<PixelFormatEntry>& Formats() {
-  static const std::vector<PixelFormatEntry> real = LoadRealFormats();
-  return scripted.empty() ? real : scripted;
+  XState& state = X();
+  if (!state.scriptedFormats.empty()) return state.scriptedFormats;
+  if (!state.realFormats) state.realFormats = LoadRealFormats();
+  return *state.realFormats;
 }
 
 // Lower is better; INT_MAX rules the format out.
@@ -112,6 +113,7 @@ const PixelFormatEntry* PixelFormatAt(int format) {
 }
 
 void UseScriptedPixelFormats(std::vector<PIXELFORMATDESCRIPTOR> formats) {
+  std::vector<PixelFormatEntry>& scripted = X().scriptedFormats;
   scripted.clear();
   for (const auto& descriptor : formats) scripted.push_back({descriptor, nullptr, {}});
 }

@@ -5,17 +5,19 @@
 #include <algorithm>
 
 #include "platform/x11/Window.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
 
 FrameReadCalls& FrameReadGL() {
-  static FrameReadCalls calls{
-      [](unsigned name, int* value) { glGetIntegerv(name, value); },
-      [](unsigned mode) { glReadBuffer(mode); },
-      [](unsigned name, int value) { glPixelStorei(name, value); },
-      [](int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
-        glReadPixels(x, y, width, height, format, type, pixels);
-      }};
+  FrameReadCalls& calls = X().frameRead;
+  if (!calls.readPixels)
+    calls = {[](unsigned name, int* value) { glGetIntegerv(name, value); },
+             [](unsigned mode) { glReadBuffer(mode); },
+             [](unsigned name, int value) { glPixelStorei(name, value); },
+             [](int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
+               glReadPixels(x, y, width, height, format, type, pixels);
+             }};
   return calls;
 }
 

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
-namespace {
 
 // One shared-memory image, reused while the size and the visual stay the same.
 class SharedImage {
@@ -64,10 +64,9 @@ class SharedImage {
   bool attached_ = false;
 };
 
-std::unique_ptr<SharedImage>& CachedImage() {
-  static std::unique_ptr<SharedImage> image;
-  return image;
-}
+void SharedImageDeleter::operator()(SharedImage* image) const { delete image; }
+
+namespace {
 
 // Copies an image's pixels into 0x00RRGGBB rows.
 void Convert(const XImage& image, int width, int height, std::uint32_t* out, int stride) {
@@ -102,11 +101,11 @@ namespace {
 // refuses (the window is unmapped, or the rectangle is not all on the screen).
 bool ReadShared(Display* display, const Window& window, int x, int y, int width, int height, std::uint32_t* out,
                 int stride) {
-  auto& shared = CachedImage();
+  auto& shared = X().sharedImage;
   if (!shared || !shared->Fits(window.visual, window.depth, width, height)) {
     shared.reset();
     if (!XShmQueryExtension(display)) return false;
-    shared = std::make_unique<SharedImage>(display, window.visual, window.depth, width, height);
+    shared.reset(new SharedImage(display, window.visual, window.depth, width, height));
     if (!shared->Fits(window.visual, window.depth, width, height)) return false;
   }
   // A refused request comes back as an error reply, which the error handler absorbs.

@@ -3,33 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "platform/winapi/Session.h"
 #include "platform/x11/Window.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
 
 namespace {
 
-// What the layer knows of its connection besides the display and its atoms.
-struct ConnectionState {
-  XErrorEvent lastError{};
-  bool printErrors = false;
-  std::function<void()> connectionLost;
-  bool lost = false;
-  std::map<::Window, Window*> windows;  // the forms' windows by X id
-  ::Window focused = 0;                 // the form window with the focus
-};
-
-ConnectionState& State() {
-  static ConnectionState state;
-  return state;
-}
-
 // Xlib ends the process when this returns.
 int ConnectionLost(Display*) {
-  ConnectionState& state = State();
+  XState& state = X();
   if (state.lost) return 0;
   state.lost = true;
   std::fprintf(stderr, "%s: lost the connection to the X server\n", program_invocation_short_name);
@@ -38,8 +23,8 @@ int ConnectionLost(Display*) {
 }
 
 int AbsorbError(Display* display, XErrorEvent* event) {
-  State().lastError = *event;
-  if (State().printErrors) {
+  X().lastError = *event;
+  if (X().printErrors) {
     char text[256];
     XGetErrorText(display, event->error_code, text, sizeof text);
     std::fprintf(stderr, "X error: %s (request %u.%u, serial %lu)\n", text, event->request_code, event->minor_code,
@@ -51,7 +36,7 @@ int AbsorbError(Display* display, XErrorEvent* event) {
 Display* OpenDisplay() {
   Display* display = XOpenDisplay(nullptr);
   if (display) {
-    State().printErrors = std::getenv("TEXTURE_DEMO_X_ERRORS") != nullptr;
+    X().printErrors = std::getenv("TEXTURE_DEMO_X_ERRORS") != nullptr;
     XSetErrorHandler(AbsorbError);
     XSetIOErrorHandler(ConnectionLost);
   }
@@ -76,35 +61,45 @@ XAtomTable InternAtoms(Display* display) {
 }
 }  // namespace
 
+XState& X() {
+  static XState state;
+  return state;
+}
+
 Display* XDisplay() {
   // Never closed: closing it would unload the GL driver Mesa loaded for it
   // before the exit handlers and the leak checker have run; the server
   // frees what the connection held when the process ends.
-  static Display* const display = OpenDisplay();
-  return display;
+  XState& state = X();
+  if (!state.displayTried) {
+    state.displayTried = true;
+    state.display = OpenDisplay();
+  }
+  return state.display;
 }
 
 const XAtomTable& XAtoms() {
-  static const XAtomTable atoms = InternAtoms(XDisplay());
-  return atoms;
+  XState& state = X();
+  if (!state.atoms) state.atoms = InternAtoms(XDisplay());
+  return *state.atoms;
 }
 
-const XErrorEvent& LastXError() { return State().lastError; }
+const XErrorEvent& LastXError() { return X().lastError; }
 
-void SetConnectionLostHandler(std::function<void()> handler) { State().connectionLost = std::move(handler); }
+void SetConnectionLostHandler(std::function<void()> handler) { X().connectionLost = std::move(handler); }
 
-void RegisterWindow(Window& window) { State().windows[window.xid] = &window; }
+void RegisterWindow(Window& window) { X().windows[window.xid] = &window; }
 
-void ForgetWindow(::Window xid) { State().windows.erase(xid); }
+void ForgetWindow(::Window xid) { X().windows.erase(xid); }
 
 Window* WindowOfXid(::Window xid) {
-  const auto found = State().windows.find(xid);
-  return found == State().windows.end() ? nullptr : found->second;
+  const auto found = X().windows.find(xid);
+  return found == X().windows.end() ? nullptr : found->second;
 }
 
-void SetFocusedXid(::Window xid) { State().focused = xid; }
+void SetFocusedXid(::Window xid) { X().focused = xid; }
 
-Window* FocusedWindow() { return WindowOfXid(State().focused); }
+Window* FocusedWindow() { return WindowOfXid(X().focused); }
 
 bool DisplayAvailable() { return XDisplay() != nullptr; }
 
@@ -116,7 +111,7 @@ bool XErrorTrap::SyncFailed() {
   Display* display = XDisplay();
   if (!display) return true;
   XSync(display, False);
-  const XErrorEvent& error = State().lastError;
+  const XErrorEvent& error = X().lastError;
   return error.error_code != 0 && error.serial >= firstSerial_;
 }
 
