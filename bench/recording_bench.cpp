@@ -148,7 +148,8 @@ void LongestGapAround(benchmark::State& state, Prepare prepare, Step step) {
 constexpr std::uint64_t kLargeFile = 1300ull << 20;
 
 void LongestGapAtF1OverALargeOldFile(benchmark::State& state) {
-  LongestGapAround(state, [] { WriteOldFile(kPath, kLargeFile); }, [] { MainForm->DoKeyDown(VK_F1, 0); });
+  LongestGapAround(
+      state, [] { WriteOldFile(kPath, kLargeFile); }, [] { MainForm->DoKeyDown(VK_F1, 0); });
 }
 
 void LongestGapAtTheStopOfARecordingPastOneGibibyte(benchmark::State& state) {
@@ -167,10 +168,18 @@ void LongestGapAtTheStopOfARecordingPastOneGibibyte(benchmark::State& state) {
 double Worst(const std::vector<double>& gaps) { return *std::max_element(gaps.begin(), gaps.end()); }
 
 BENCHMARK(LongestGapAtF1OverALargeOldFile)
-    ->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("worst", Worst)->ReportAggregatesOnly(true);
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("worst", Worst)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(LongestGapAtTheStopOfARecordingPastOneGibibyte)
-    ->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("worst", Worst)->ReportAggregatesOnly(true);
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("worst", Worst)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

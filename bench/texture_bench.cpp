@@ -50,7 +50,8 @@ void WriteFiles() {
   const int size = 4096;
   const Bytes rgb = Picture(size);
   WriteFile(PathOf("baseline.jpg"), JpegFile(size, size, rgb, {.quality = 90, .fullChroma = false}));
-  WriteFile(PathOf("progressive.jpg"), JpegFile(size, size, rgb, {.quality = 90, .fullChroma = false, .progressive = true}));
+  WriteFile(PathOf("progressive.jpg"),
+            JpegFile(size, size, rgb, {.quality = 90, .fullChroma = false, .progressive = true}));
   Bytes bgr(rgb.size()), bgra;
   bgra.reserve(rgb.size() / 3 * 4);
   // Stored bottom row first, as BMP and TGA usually are.
@@ -61,7 +62,8 @@ void WriteFiles() {
       bgr[to] = rgb[from + 2], bgr[to + 1] = rgb[from + 1], bgr[to + 2] = rgb[from];
       bgra.insert(bgra.end(), {rgb[from + 2], rgb[from + 1], rgb[from], 200});
     }
-  WriteFile(PathOf("image.bmp"), BmpFile({.width = size, .height = size, .sizeImage = static_cast<std::uint32_t>(bgr.size())}, bgr));
+  WriteFile(PathOf("image.bmp"),
+            BmpFile({.width = size, .height = size, .sizeImage = static_cast<std::uint32_t>(bgr.size())}, bgr));
   WriteFile(PathOf("image24.tga"), TgaFile({.width = size, .height = size, .depth = 24}, bgr));
   WriteFile(PathOf("image32.tga"), TgaFile({.width = size, .height = size, .depth = 32, .descriptor = 8}, bgra));
   Bytes indices(1024 * 1024);
@@ -100,12 +102,13 @@ void Devil(benchmark::State& state, const char* file, ILenum format) {
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
-    if (!ilLoadImage(PathOf(file).c_str()) || !ilConvertImage(format, IL_UNSIGNED_BYTE)) state.SkipWithError("DevIL failed");
+    if (!ilLoadImage(PathOf(file).c_str()) || !ilConvertImage(format, IL_UNSIGNED_BYTE))
+      state.SkipWithError("DevIL failed");
     const auto size = static_cast<std::size_t>(ilGetInteger(IL_IMAGE_WIDTH)) * ilGetInteger(IL_IMAGE_HEIGHT) *
                       (format == IL_RGBA ? 4 : 3);
     auto* pixels = static_cast<std::uint8_t*>(std::malloc(size));
-    ilCopyPixels(0, 0, 0, static_cast<ILuint>(ilGetInteger(IL_IMAGE_WIDTH)), static_cast<ILuint>(ilGetInteger(IL_IMAGE_HEIGHT)), 1, format,
-                 IL_UNSIGNED_BYTE, pixels);
+    ilCopyPixels(0, 0, 0, static_cast<ILuint>(ilGetInteger(IL_IMAGE_WIDTH)),
+                 static_cast<ILuint>(ilGetInteger(IL_IMAGE_HEIGHT)), 1, format, IL_UNSIGNED_BYTE, pixels);
     benchmark::DoNotOptimize(pixels);
     std::free(pixels);
     ilDeleteImages(1, &image);
@@ -117,7 +120,8 @@ void TurboJpeg(benchmark::State& state, const char* file) {
   tjhandle handle = tjInitDecompress();
   for (auto _ : state) {
     std::vector<unsigned char> jpeg(std::filesystem::file_size(PathOf(file)));
-    std::ifstream(PathOf(file), std::ios::binary).read(reinterpret_cast<char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    std::ifstream(PathOf(file), std::ios::binary)
+        .read(reinterpret_cast<char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
     auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(width) * height * 4));
@@ -128,8 +132,8 @@ void TurboJpeg(benchmark::State& state, const char* file) {
   tjDestroy(handle);
 }
 
-#define PEERS(name, file, stbComponents, devilFormat)                                          \
-  BENCHMARK_CAPTURE(Ours, name, file)->Unit(benchmark::kMillisecond)->UseRealTime();           \
+#define PEERS(name, file, stbComponents, devilFormat)                                              \
+  BENCHMARK_CAPTURE(Ours, name, file)->Unit(benchmark::kMillisecond)->UseRealTime();               \
   BENCHMARK_CAPTURE(Stb, name, file, stbComponents)->Unit(benchmark::kMillisecond)->UseRealTime(); \
   BENCHMARK_CAPTURE(Devil, name, file, devilFormat)->Unit(benchmark::kMillisecond)->UseRealTime()
 
@@ -157,8 +161,8 @@ int PeakMemory(const std::string& file) {
   const double rise = static_cast<double>(PeakKiB() - before) / 1024.0;
   const double fileMiB = static_cast<double>(std::filesystem::file_size(PathOf(file))) / (1 << 20);
   const double dataMiB = static_cast<double>(texture.Image.Data.size()) / (1 << 20);
-  std::printf("%s: peak rose %.1f MiB; file %.1f MiB + Data %.1f MiB = %.1f MiB; beyond: %.2f MiB\n", file.c_str(), rise,
-              fileMiB, dataMiB, fileMiB + dataMiB, rise - fileMiB - dataMiB);
+  std::printf("%s: peak rose %.1f MiB; file %.1f MiB + Data %.1f MiB = %.1f MiB; beyond: %.2f MiB\n", file.c_str(),
+              rise, fileMiB, dataMiB, fileMiB + dataMiB, rise - fileMiB - dataMiB);
   return 0;
 }
 

@@ -12,7 +12,7 @@ namespace capture {
 namespace {
 
 constexpr std::uint32_t kFrameChunk = FourCC('0', '0', 'd', 'b');
-constexpr std::uint32_t kKeyFrame = 0x10;            // AVIIF_KEYFRAME
+constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME
 constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
 constexpr std::uint32_t kAvifHasIndex = 0x10;
 constexpr std::uint32_t kAvifIsInterleaved = 0x100;
@@ -37,7 +37,9 @@ std::uint32_t Size32(std::uint64_t size) {
 }
 
 // A rate hint that a caller's odd frame rate could push past 32 bits.
-std::uint32_t Saturated32(std::uint64_t value) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX)); }
+std::uint32_t Saturated32(std::uint64_t value) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX));
+}
 
 // A 32-bit field of the BITMAPINFOHEADER at the start of a frame format.
 std::int32_t FormatField(const std::vector<std::uint8_t>& format, std::size_t offset) {
@@ -177,7 +179,8 @@ AviWriter::Image AviWriter::NewBlock(std::uint32_t frameSize) const {
   capacity = partSize < riffPartSize_ ? std::min(capacity, 1 + (riffPartSize_ - partSize) / 8) : 1;
   RiffBuilder block;
   block.OpenChunk("ix00");
-  block.U16(2)               // wLongsPerEntry
+  block
+      .U16(2)                // wLongsPerEntry
       .U8(0)                 // bIndexSubType
       .U8(kIndexOfChunks)    // bIndexType
       .U32(0)                // nEntriesInUse
@@ -202,8 +205,8 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   bool newBlock = !blockOpen_ || riffFrames_.size() - blockFirst_ == BlockCapacity();
   // The open RIFF closes when this frame and its share of the indexes would
   // carry it past the limit, or when the super index has no room left.
-  const bool full = PartSizeWith(size, newBlock) > riffPartSize_ ||
-                    (newBlock && superIndex_.size() >= kSuperIndexCapacity - 1);
+  const bool full =
+      PartSizeWith(size, newBlock) > riffPartSize_ || (newBlock && superIndex_.size() >= kSuperIndexCapacity - 1);
   if (full && !riffFrames_.empty()) {
     if (!(CloseRiff() && OpenRiff())) return false;
     newBlock = true;
@@ -273,16 +276,18 @@ bool AviWriter::PublishFrame() {
 std::vector<std::uint8_t> AviWriter::StandardIndex() const {
   RiffBuilder index;
   index.OpenChunk("ix00");
-  index.U16(2)                  // wLongsPerEntry
-      .U8(0)                    // bIndexSubType
-      .U8(kIndexOfChunks)       // bIndexType
+  index
+      .U16(2)                           // wLongsPerEntry
+      .U8(0)                            // bIndexSubType
+      .U8(kIndexOfChunks)               // bIndexType
       .U32(Size32(riffFrames_.size()))  // nEntriesInUse
-      .U32(kFrameChunk)         // dwChunkId
-      .U64(riffStart_)          // qwBaseOffset
-      .U32(0);                  // dwReserved
+      .U32(kFrameChunk)                 // dwChunkId
+      .U64(riffStart_)                  // qwBaseOffset
+      .U32(0);                          // dwReserved
   for (const Chunk& frame : riffFrames_)
-    index.U32(Size32(frame.offset + 8 - riffStart_))  // dwOffset, of the frame's data
-        .U32(frame.size);                             // dwSize
+    index
+        .U32(Size32(frame.offset + 8 - riffStart_))  // dwOffset, of the frame's data
+        .U32(frame.size);                            // dwSize
   index.CloseChunk();
   return index.Data();
 }
@@ -297,18 +302,19 @@ std::uint64_t AviWriter::PartSizesAt() const { return riffCount_ == 1 ? moviStar
 // header and its entries from `from` on.
 void AviWriter::SetSuperIndex(std::size_t from) {
   RiffBuilder indx;
-  indx.U16(4)                             // wLongsPerEntry
-      .U8(0)                              // bIndexSubType
-      .U8(kIndexOfIndexes)                // bIndexType
-      .U32(Size32(superIndex_.size()))    // nEntriesInUse
-      .U32(kFrameChunk)                   // dwChunkId
-      .Zeros(12);                         // dwReserved[3]
+  indx.U16(4)                           // wLongsPerEntry
+      .U8(0)                            // bIndexSubType
+      .U8(kIndexOfIndexes)              // bIndexType
+      .U32(Size32(superIndex_.size()))  // nEntriesInUse
+      .U32(kFrameChunk)                 // dwChunkId
+      .Zeros(12);                       // dwReserved[3]
   head_.Put(indxOffset_, indx.Data());
   for (std::size_t e = from; e < superIndex_.size(); ++e) {
     RiffBuilder entry;
-    entry.U64(superIndex_[e].offset)   // qwOffset
-        .U32(superIndex_[e].size)      // dwSize
-        .U32(superIndex_[e].frames);   // dwDuration
+    entry
+        .U64(superIndex_[e].offset)   // qwOffset
+        .U32(superIndex_[e].size)     // dwSize
+        .U32(superIndex_[e].frames);  // dwDuration
     head_.Put(SuperEntryAt(e), entry.Data());
   }
 }
@@ -320,21 +326,21 @@ void AviWriter::SetCounts() {
   RiffBuilder avih;
   avih.U32(rate ? Saturated32(1000000ull * scale / rate) : 0)                                  // dwMicroSecPerFrame
       .U32(scale ? Saturated32(static_cast<std::uint64_t>(largestFrame_) * rate / scale) : 0)  // dwMaxBytesPerSec
-      .U32(0)                                                                                 // dwPaddingGranularity
-      .U32(kAvifIsInterleaved | (hasIdx1_ ? kAvifHasIndex : 0))                               // dwFlags
-      .U32(firstRiffFrames_)                                   // dwTotalFrames, of the first RIFF
-      .U32(0)                                                  // dwInitialFrames
-      .U32(1)                                                  // dwStreams
-      .U32(std::max(largestFrame_, header_.suggestedBufferSize))  // dwSuggestedBufferSize
-      .U32(static_cast<std::uint32_t>(width))                      // dwWidth
+      .U32(0)                                                                                  // dwPaddingGranularity
+      .U32(kAvifIsInterleaved | (hasIdx1_ ? kAvifHasIndex : 0))                                // dwFlags
+      .U32(firstRiffFrames_)                                           // dwTotalFrames, of the first RIFF
+      .U32(0)                                                          // dwInitialFrames
+      .U32(1)                                                          // dwStreams
+      .U32(std::max(largestFrame_, header_.suggestedBufferSize))       // dwSuggestedBufferSize
+      .U32(static_cast<std::uint32_t>(width))                          // dwWidth
       .U32(static_cast<std::uint32_t>(height < 0 ? -height : height))  // dwHeight
-      .Zeros(16);                                                 // dwReserved[4]
+      .Zeros(16);                                                      // dwReserved[4]
   RiffBuilder strh;
-  strh.U32(header_.type)     // fccType
-      .U32(header_.handler)    // fccHandler
-      .U32(header_.flags)      // dwFlags
-      .U16(header_.priority)   // wPriority
-      .U16(header_.language)   // wLanguage
+  strh.U32(header_.type)      // fccType
+      .U32(header_.handler)   // fccHandler
+      .U32(header_.flags)     // dwFlags
+      .U16(header_.priority)  // wPriority
+      .U16(header_.language)  // wLanguage
       .U32(header_.initialFrames)
       .U32(header_.scale)
       .U32(header_.rate)
@@ -377,10 +383,10 @@ std::vector<std::uint8_t> AviWriter::LegacyIndex() const {
   RiffBuilder idx1;
   idx1.OpenChunk("idx1");
   for (const Chunk& frame : riffFrames_)
-    idx1.U32(kFrameChunk)                            // ckid
-        .U32(kKeyFrame)                              // dwFlags
+    idx1.U32(kFrameChunk)                              // ckid
+        .U32(kKeyFrame)                                // dwFlags
         .U32(Size32(frame.offset - (moviStart_ + 8)))  // dwChunkOffset
-        .U32(frame.size);                            // dwChunkLength
+        .U32(frame.size);                              // dwChunkLength
   idx1.CloseChunk();
   return idx1.Data();
 }

@@ -19,8 +19,7 @@ namespace capture {
 struct AviStreamHeader {
   std::uint32_t type = 0, handler = 0, flags = 0;
   std::uint16_t priority = 0, language = 0;
-  std::uint32_t initialFrames = 0, scale = 0, rate = 0, start = 0, suggestedBufferSize = 0, quality = 0,
-                sampleSize = 0;
+  std::uint32_t initialFrames = 0, scale = 0, rate = 0, start = 0, suggestedBufferSize = 0, quality = 0, sampleSize = 0;
   struct {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // stored as 16 bits each
   } frame;
@@ -81,7 +80,8 @@ class AviWriter {
   [[nodiscard]] bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
   [[nodiscard]] bool Append(const std::vector<std::uint8_t>& bytes);
   [[nodiscard]] bool WriteSpan(std::uint64_t from, std::uint64_t to);
-  [[nodiscard]] bool WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted, std::uint64_t countedEnd);
+  [[nodiscard]] bool WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted,
+                                     std::uint64_t countedEnd);
   std::vector<std::uint8_t> StandardIndex() const;
   std::vector<std::uint8_t> LegacyIndex() const;
   std::uint64_t PartSizeWith(std::uint32_t frameSize, bool newBlock) const;
@@ -107,26 +107,26 @@ class AviWriter {
   bool finished_ = false;
   bool hasIdx1_ = false;
 
-  std::uint64_t end_ = 0;           // where the next chunk goes
-  std::uint64_t riffStart_ = 0;     // the open RIFF's 'RIFF' tag
-  std::uint64_t moviStart_ = 0;     // the open RIFF's 'LIST' tag of 'movi'
-  std::uint64_t avihOffset_ = 0;    // data of 'avih'
-  std::uint64_t strhOffset_ = 0;    // data of 'strh'
-  std::uint64_t indxOffset_ = 0;    // data of 'indx'
-  std::uint64_t dmlhOffset_ = 0;    // data of 'dmlh'
+  std::uint64_t end_ = 0;         // where the next chunk goes
+  std::uint64_t riffStart_ = 0;   // the open RIFF's 'RIFF' tag
+  std::uint64_t moviStart_ = 0;   // the open RIFF's 'LIST' tag of 'movi'
+  std::uint64_t avihOffset_ = 0;  // data of 'avih'
+  std::uint64_t strhOffset_ = 0;  // data of 'strh'
+  std::uint64_t indxOffset_ = 0;  // data of 'indx'
+  std::uint64_t dmlhOffset_ = 0;  // data of 'dmlh'
   std::uint32_t riffCount_ = 0;
   std::uint32_t firstRiffFrames_ = 0;
   std::uint32_t totalFrames_ = 0;
   std::uint32_t largestFrame_ = 0;
 
-  Image head_;      // the first RIFF from its start to its 'movi' list header
-  Image partHead_;  // the 'RIFF' 'AVIX' and 'movi' list headers of an open later part
-  Image block_;     // the open RIFF's newest index block: an 'ix00' with room
+  Image head_;                         // the first RIFF from its start to its 'movi' list header
+  Image partHead_;                     // the 'RIFF' 'AVIX' and 'movi' list headers of an open later part
+  Image block_;                        // the open RIFF's newest index block: an 'ix00' with room
   std::size_t blockFirst_ = 0;         // of riffFrames_, the first the block lists
   bool blockOpen_ = false;             // the block takes the next frame's entry
   std::vector<std::uint64_t> blocks_;  // offsets of every block of the open RIFF
 
-  std::vector<Chunk> riffFrames_;      // frames of the open RIFF
+  std::vector<Chunk> riffFrames_;  // frames of the open RIFF
   std::vector<IndexEntry> superIndex_;
 };
 

@@ -35,9 +35,10 @@ void GetDIBBufferSizes(HBITMAP bitmap, std::int32_t& infoHeaderSize, std::uint32
                        std::int32_t colourCount) {
   BITMAPINFOHEADER header{};
   BuildDIBHeader(bitmap, header, colourCount);
-  infoHeaderSize = header.biBitCount == 24
-                       ? static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER))
-                       : static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (1u << header.biBitCount));
+  infoHeaderSize =
+      header.biBitCount == 24
+          ? static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER))
+          : static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (1u << header.biBitCount));
   imageSize = header.biSizeImage;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 #include "capture/DIBitmap.h"
 
 namespace {
@@ -19,7 +18,9 @@ std::string Format(const char* text, const std::string& argument) {
 }
 
 // A block of `size` zero bytes (one at least, so that it is never null).
-std::unique_ptr<std::uint8_t[]> ZeroedBlock(std::size_t size) { return std::make_unique<std::uint8_t[]>(size ? size : 1); }
+std::unique_ptr<std::uint8_t[]> ZeroedBlock(std::size_t size) {
+  return std::make_unique<std::uint8_t[]>(size ? size : 1);
+}
 }  // namespace
 
 TGLRenderToVideo::TGLRenderToVideo() {

@@ -59,6 +59,6 @@ class TGLRenderToVideo : public TObject {
   std::uint32_t BitsSize = 0;
 
  private:
-  bool LibraryInitialised = false;  // an AVIFileInit that StopCapture balances
+  bool LibraryInitialised = false;      // an AVIFileInit that StopCapture balances
   int FrameWidth = 0, FrameHeight = 0;  // of the recording's bitmaps
 };

@@ -48,7 +48,8 @@ RiffBuilder& RiffBuilder::CloseChunk() {
   open_.pop_back();
   const std::size_t size = data_.size() - sizeField - 4;
   assert(size <= UINT32_MAX);
-  for (int i = 0; i < 4; ++i) data_[sizeField + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    data_[sizeField + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
   if (size & 1) U8(0);
   return *this;
 }

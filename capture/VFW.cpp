@@ -83,20 +83,20 @@ HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMI
   if (!live || !info) return AVIERR_BADHANDLE;
   if (live->hasStream || info->fccType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
   live->hasStream = true;
-  live->Writer().SetStreamHeader({.type = info->fccType,
-                                  .handler = info->fccHandler,
-                                  .flags = info->dwFlags,
-                                  .priority = info->wPriority,
-                                  .language = info->wLanguage,
-                                  .initialFrames = info->dwInitialFrames,
-                                  .scale = info->dwScale,
-                                  .rate = info->dwRate,
-                                  .start = info->dwStart,
-                                  .suggestedBufferSize = info->dwSuggestedBufferSize,
-                                  .quality = info->dwQuality,
-                                  .sampleSize = info->dwSampleSize,
-                                  .frame = {info->rcFrame.left, info->rcFrame.top, info->rcFrame.right,
-                                            info->rcFrame.bottom}});
+  live->Writer().SetStreamHeader(
+      {.type = info->fccType,
+       .handler = info->fccHandler,
+       .flags = info->dwFlags,
+       .priority = info->wPriority,
+       .language = info->wLanguage,
+       .initialFrames = info->dwInitialFrames,
+       .scale = info->dwScale,
+       .rate = info->dwRate,
+       .start = info->dwStart,
+       .suggestedBufferSize = info->dwSuggestedBufferSize,
+       .quality = info->dwQuality,
+       .sampleSize = info->dwSampleSize,
+       .frame = {info->rcFrame.left, info->rcFrame.top, info->rcFrame.right, info->rcFrame.bottom}});
   *stream = capture::Streams().Add(std::make_unique<AviStream>(live));
   return AVIERR_OK;
 }

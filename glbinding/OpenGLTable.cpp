@@ -1,8 +1,8 @@
 #include "glbinding/OpenGLTable.h"
 
 #include "glbinding/EntryTable.h"
-#include "platform/winapi/PixelFormat.h"
 #include "platform/base/SysUtils.h"
+#include "platform/winapi/PixelFormat.h"
 
 namespace gl {
 

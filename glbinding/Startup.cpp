@@ -1,8 +1,8 @@
 #include "glbinding/Startup.h"
 
-#include "glbinding/OpenGLTable.h"
 #include "glbinding/GLuTable.h"
 #include "glbinding/GlutTable.h"
+#include "glbinding/OpenGLTable.h"
 #include "platform/base/SysUtils.h"
 
 namespace gl {

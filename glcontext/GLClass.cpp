@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "glbinding/OpenGLTable.h"
 #include "glbinding/GLuTable.h"
+#include "glbinding/OpenGLTable.h"
 #include "platform/winapi/DisplaySettings.h"
 #include "platform/winapi/GLContext.h"
 #include "platform/winapi/Gdi.h"

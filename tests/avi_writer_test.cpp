@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "capture/AviWriter.h"
 #include "capture/RiffBuilder.h"

@@ -9,12 +9,12 @@
 #include <csignal>
 
 #include "glbinding/EntryTable.h"
-#include "glbinding/OpenGLTable.h"
 #include "glbinding/GLuTable.h"
 #include "glbinding/GlutTable.h"
+#include "glbinding/OpenGLTable.h"
 #include "glbinding/Startup.h"
-#include "platform/winapi/PixelFormat.h"
 #include "platform/base/SysUtils.h"
+#include "platform/winapi/PixelFormat.h"
 
 namespace {
 

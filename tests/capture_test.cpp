@@ -99,7 +99,8 @@ TEST(DIBFetch, IndexedDepthsTakeTheNearestColoursOfTheReferencePalette) {
       const RGBQUAD entry = table[index];
       const std::uint32_t colour = colours[x];
       auto distance = [&](const RGBQUAD& e) {
-        const int dr = static_cast<int>(colour & 0xFF) - e.rgbRed, dg = static_cast<int>(colour >> 8 & 0xFF) - e.rgbGreen,
+        const int dr = static_cast<int>(colour & 0xFF) - e.rgbRed,
+                  dg = static_cast<int>(colour >> 8 & 0xFF) - e.rgbGreen,
                   db = static_cast<int>(colour >> 16) - e.rgbBlue;
         return dr * dr + dg * dg + db * db;
       };
@@ -168,14 +169,14 @@ TEST_F(RecorderTest, FileHoldsTheStreamHeaderFormatAndOneKeyFramePerCall) {
   ASSERT_EQ(riff.Get("strh").size, 56u);
   const std::uint64_t h = riff.Get("strh").offset;
   EXPECT_EQ(file.U32(h), streamtypeVIDEO);
-  EXPECT_EQ(file.U32(h + 4), 0u);   // no compressor
-  EXPECT_EQ(file.U32(h + 8), 0u);   // flags, priority and language
+  EXPECT_EQ(file.U32(h + 4), 0u);  // no compressor
+  EXPECT_EQ(file.U32(h + 8), 0u);  // flags, priority and language
   EXPECT_EQ(file.U32(h + 12), 0u);
-  EXPECT_EQ(file.U32(h + 16), 0u);  // initial frames
-  EXPECT_EQ(file.U32(h + 20), 1u);  // scale
-  EXPECT_EQ(file.U32(h + 24), 24u); // rate
-  EXPECT_EQ(file.U32(h + 28), 0u);  // start
-  EXPECT_EQ(file.U32(h + 32), 6u);  // length
+  EXPECT_EQ(file.U32(h + 16), 0u);   // initial frames
+  EXPECT_EQ(file.U32(h + 20), 1u);   // scale
+  EXPECT_EQ(file.U32(h + 24), 24u);  // rate
+  EXPECT_EQ(file.U32(h + 28), 0u);   // start
+  EXPECT_EQ(file.U32(h + 32), 6u);   // length
   EXPECT_EQ(file.U32(h + 36), 230400u);
   EXPECT_EQ(file.U32(h + 40), 0u);  // quality
   EXPECT_EQ(file.U32(h + 44), 0u);  // sample size
@@ -210,7 +211,8 @@ TEST_F(RecorderTest, FileHoldsTheStreamHeaderFormatAndOneKeyFramePerCall) {
 }
 
 TEST_F(RecorderTest, FormatBlockGrowsWithTheColourTableBelow24Bits) {
-  for (auto [depth, formatSize, used] : {std::tuple{2, 1064u, 256u}, std::tuple{1, 104u, 16u}, std::tuple{0, 48u, 2u}}) {
+  for (auto [depth, formatSize, used] :
+       {std::tuple{2, 1064u, 256u}, std::tuple{1, 104u, 16u}, std::tuple{0, 48u, 2u}}) {
     video.SetColorDepth(static_cast<std::uint8_t>(depth));
     video.StartCapture(bitmap);
     video.StopCapture();

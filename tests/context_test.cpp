@@ -11,11 +11,11 @@
 
 #include "glbinding/OpenGLTable.h"
 #include "glcontext/GLClass.h"
+#include "platform/base/SysUtils.h"
 #include "platform/winapi/DisplaySettings.h"
 #include "platform/winapi/GLContext.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/MessageBox.h"
-#include "platform/base/SysUtils.h"
 #include "platform/x11/BoxText.h"
 #include "tests/support/ExtraModes.h"
 #include "tests/support/FormLoop.h"
@@ -179,9 +179,7 @@ TEST(MessageBox, PathLongerThanTheScreenWrapsAndTheBoxFitsTheScreen) {
 
 TEST(MessageBox, RealDialogIsDismissedWithEnter) {
   // Another process presses Enter once the dialog has appeared.
-  std::thread presser([] {
-    testing_support::PressKeys(testing_support::WaitForWindow("Test caption"), "Return");
-  });
+  std::thread presser([] { testing_support::PressKeys(testing_support::WaitForWindow("Test caption"), "Return"); });
   EXPECT_EQ(MessageBoxA(nullptr, "Some text", "Test caption", MB_OK), IDOK);
   presser.join();
 }

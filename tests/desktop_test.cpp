@@ -1,6 +1,8 @@
 // The program on the desktops people run it on: the same X server bare, under
 // openbox, and under openbox with xcompmgr (the binary runs once for each, as
 // $TEXTURE_DEMO_TEST_DESKTOP says), and a smoke run under weston's Xwayland.
+#include "tests/support/Desktop.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include "glcontext/GLClass.h"
 #include "platform/base/SysUtils.h"
 #include "tests/support/DecodedFrames.h"
-#include "tests/support/Desktop.h"
 #include "tests/support/FormLoop.h"
 #include "tests/support/Program.h"
 
@@ -78,7 +79,8 @@ TEST(WindowManagerConventions, CloseMaximizeAndOwner) {
   const unsigned long window = WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
   const std::string id = std::to_string(window);
-  EXPECT_EQ(CommandOutput("xprop -id " + id + " _NET_WM_PID"), "_NET_WM_PID(CARDINAL) = " + std::to_string(program.Pid()));
+  EXPECT_EQ(CommandOutput("xprop -id " + id + " _NET_WM_PID"),
+            "_NET_WM_PID(CARDINAL) = " + std::to_string(program.Pid()));
   EXPECT_NE(CommandOutput("xprop -id " + id + " WM_CLIENT_MACHINE").find("\"" + CommandOutput("hostname") + "\""),
             std::string::npos);
   EXPECT_NE(CommandOutput("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"),
@@ -87,8 +89,9 @@ TEST(WindowManagerConventions, CloseMaximizeAndOwner) {
   // The manager takes requests in order: once it has answered the next one,
   // it has dealt with the maximize request.
   CommandOutput("wmctrl -i -r " + id + " -b add,above");
-  EXPECT_TRUE(testing_support::WaitUntil(
-      [&] { return CommandOutput("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos; }));
+  EXPECT_TRUE(testing_support::WaitUntil([&] {
+    return CommandOutput("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+  }));
   EXPECT_EQ(WindowInfo(window, "Width"), 320);
   EXPECT_EQ(WindowInfo(window, "Height"), 240);
   CommandOutput("wmctrl -c 'TTexture demo'");

@@ -1,13 +1,14 @@
 // The form framework without a display: the exception guard around handlers,
 // the message-based timer, and the message box's text without a display and
 // wrapped to a width.
+#include "platform/forms/Forms.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "platform/forms/Forms.h"
-#include "platform/winapi/MessageBox.h"
 #include "platform/base/SysUtils.h"
+#include "platform/winapi/MessageBox.h"
 #include "platform/x11/BoxText.h"
 
 namespace {

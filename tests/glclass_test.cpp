@@ -1,12 +1,13 @@
 // The rendering-context unit without a display: the pixel-format request, the
 // palette of a palette format, display-mode switching against a scripted
 // list, and the calls of the view volume.
+#include "glcontext/GLClass.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <tuple>
 
-#include "glcontext/GLClass.h"
 #include "platform/winapi/DisplaySettings.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/PixelFormat.h"
@@ -98,7 +99,8 @@ TEST_F(PixelFormatTest, RequestFollowsTheSettingsAndResetsTheTwoFlags) {
 }
 
 TEST_F(PixelFormatTest, PaletteFormatGetsItsPaletteSelectedRealisedAndDeleted) {
-  Use(Format({.flags = PFD_NEED_PALETTE, .colorBits = 8, .red = 3, .green = 3, .greenShift = 3, .blue = 2, .blueShift = 6}));
+  Use(Format(
+      {.flags = PFD_NEED_PALETTE, .colorBits = 8, .red = 3, .green = 3, .greenShift = 3, .blue = 2, .blueShift = 6}));
   HPALETTE palette = nullptr;
   {
     TOpenGL context(&form);
@@ -226,7 +228,8 @@ TEST_F(DisplayModeTest, FullScreenOnAFreshObjectAsksFor640x480At16Bits) {
 }
 
 TEST_F(DisplayModeTest, ReleaseRestoresTheDisplayBeforeGivingBackThePalette) {
-  platform::UseScriptedPixelFormats({Format({.flags = PFD_NEED_PALETTE, .colorBits = 8, .red = 3, .green = 3, .greenShift = 3, .blue = 2, .blueShift = 6})});
+  platform::UseScriptedPixelFormats({Format(
+      {.flags = PFD_NEED_PALETTE, .colorBits = 8, .red = 3, .green = 3, .greenShift = 3, .blue = 2, .blueShift = 6})});
   GLRecording recording;
   gl::ChoosePixelFormat = &RecordRequest;
   TForm form;
@@ -266,7 +269,8 @@ TEST(RenderingContext, ClearBuffersClearsColourDepthAndStencil) {
   TForm form;
   TOpenGL context(&form);
   context.ClearBuffers();
-  EXPECT_EQ(CallLog(), std::vector<std::string>{Call("glClear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)});
+  EXPECT_EQ(CallLog(), std::vector<std::string>{
+                           Call("glClear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)});
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ class InstalledProgram : public ::testing::Test {
  protected:
   InstalledProgram() {
     std::filesystem::create_directories(prefix);
-    installed = CommandOutput("cmake --install " + ShellWord(TEXTURE_DEMO_BUILD_DIR) + " --prefix " + ShellWord(prefix) +
-                              " >/dev/null 2>&1; echo $?") == "0";
+    installed = CommandOutput("cmake --install " + ShellWord(TEXTURE_DEMO_BUILD_DIR) + " --prefix " +
+                              ShellWord(prefix) + " >/dev/null 2>&1; echo $?") == "0";
   }
   ~InstalledProgram() override { std::filesystem::remove_all(root); }
 
@@ -35,10 +35,10 @@ class InstalledProgram : public ::testing::Test {
 TEST_F(InstalledProgram, CommandShowsTheTexturedCubeAndRecordsIntoItsFolder) {
   if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
   ASSERT_TRUE(installed);
-  for (const char* file : {"/bin/texture-demo", "/lib/texture-demo/texture-demo", "/lib/texture-demo/fan3.jpg",
-                           "/share/applications/texture-demo.desktop",
-                           "/share/icons/hicolor/48x48/apps/texture-demo.png",
-                           "/share/icons/hicolor/256x256/apps/texture-demo.png"})
+  for (const char* file :
+       {"/bin/texture-demo", "/lib/texture-demo/texture-demo", "/lib/texture-demo/fan3.jpg",
+        "/share/applications/texture-demo.desktop", "/share/icons/hicolor/48x48/apps/texture-demo.png",
+        "/share/icons/hicolor/256x256/apps/texture-demo.png"})
     EXPECT_TRUE(std::filesystem::exists(prefix + file)) << file;
   EXPECT_TRUE(std::filesystem::is_symlink(prefix + "/bin/texture-demo"));
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
-#include "platform/winapi/MessageBox.h"
 #include "platform/base/SysUtils.h"
+#include "platform/winapi/MessageBox.h"
 #include "tests/support/FixedTick.h"
 #include "tests/support/GLRecorder.h"
 
@@ -16,26 +16,20 @@ using testing_support::GLRecording;
 using testing_support::ptr;
 
 const std::vector<std::string> kCubeCalls = {
-    Call("glBegin", GL_QUADS),
-    "glNormal3f(0, 0, 0.5)",
-    "glTexCoord2f(0, 0)", "glVertex3f(-1, -1, 1)", "glTexCoord2f(1, 0)", "glVertex3f(1, -1, 1)",
-    "glTexCoord2f(1, 1)", "glVertex3f(1, 1, 1)", "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, 1)",
-    "glNormal3f(0, 0, -0.5)",
-    "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(1, 1)", "glVertex3f(-1, 1, -1)",
-    "glTexCoord2f(0, 1)", "glVertex3f(1, 1, -1)", "glTexCoord2f(0, 0)", "glVertex3f(1, -1, -1)",
-    "glNormal3f(0, 0.5, 0)",
-    "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, -1)", "glTexCoord2f(0, 0)", "glVertex3f(-1, 1, 1)",
-    "glTexCoord2f(1, 0)", "glVertex3f(1, 1, 1)", "glTexCoord2f(1, 1)", "glVertex3f(1, 1, -1)",
-    "glNormal3f(0, -0.5, 0)",
-    "glTexCoord2f(1, 1)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(0, 1)", "glVertex3f(1, -1, -1)",
-    "glTexCoord2f(0, 0)", "glVertex3f(1, -1, 1)", "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, 1)",
-    "glNormal3f(0.5, 0, 0)",
-    "glTexCoord2f(1, 0)", "glVertex3f(1, -1, -1)", "glTexCoord2f(1, 1)", "glVertex3f(1, 1, -1)",
-    "glTexCoord2f(0, 1)", "glVertex3f(1, 1, 1)", "glTexCoord2f(0, 0)", "glVertex3f(1, -1, 1)",
-    "glNormal3f(-0.5, 0, 0)",
-    "glTexCoord2f(0, 0)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, 1)",
-    "glTexCoord2f(1, 1)", "glVertex3f(-1, 1, 1)", "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, -1)",
-    "glEnd()",
+    Call("glBegin", GL_QUADS), "glNormal3f(0, 0, 0.5)", "glTexCoord2f(0, 0)",     "glVertex3f(-1, -1, 1)",
+    "glTexCoord2f(1, 0)",      "glVertex3f(1, -1, 1)",  "glTexCoord2f(1, 1)",     "glVertex3f(1, 1, 1)",
+    "glTexCoord2f(0, 1)",      "glVertex3f(-1, 1, 1)",  "glNormal3f(0, 0, -0.5)", "glTexCoord2f(1, 0)",
+    "glVertex3f(-1, -1, -1)",  "glTexCoord2f(1, 1)",    "glVertex3f(-1, 1, -1)",  "glTexCoord2f(0, 1)",
+    "glVertex3f(1, 1, -1)",    "glTexCoord2f(0, 0)",    "glVertex3f(1, -1, -1)",  "glNormal3f(0, 0.5, 0)",
+    "glTexCoord2f(0, 1)",      "glVertex3f(-1, 1, -1)", "glTexCoord2f(0, 0)",     "glVertex3f(-1, 1, 1)",
+    "glTexCoord2f(1, 0)",      "glVertex3f(1, 1, 1)",   "glTexCoord2f(1, 1)",     "glVertex3f(1, 1, -1)",
+    "glNormal3f(0, -0.5, 0)",  "glTexCoord2f(1, 1)",    "glVertex3f(-1, -1, -1)", "glTexCoord2f(0, 1)",
+    "glVertex3f(1, -1, -1)",   "glTexCoord2f(0, 0)",    "glVertex3f(1, -1, 1)",   "glTexCoord2f(1, 0)",
+    "glVertex3f(-1, -1, 1)",   "glNormal3f(0.5, 0, 0)", "glTexCoord2f(1, 0)",     "glVertex3f(1, -1, -1)",
+    "glTexCoord2f(1, 1)",      "glVertex3f(1, 1, -1)",  "glTexCoord2f(0, 1)",     "glVertex3f(1, 1, 1)",
+    "glTexCoord2f(0, 0)",      "glVertex3f(1, -1, 1)",  "glNormal3f(-0.5, 0, 0)", "glTexCoord2f(0, 0)",
+    "glVertex3f(-1, -1, -1)",  "glTexCoord2f(1, 0)",    "glVertex3f(-1, -1, 1)",  "glTexCoord2f(1, 1)",
+    "glVertex3f(-1, 1, 1)",    "glTexCoord2f(0, 1)",    "glVertex3f(-1, 1, -1)",  "glEnd()",
 };
 
 // The main form created as at start-up, with the tick count under the test's control.
@@ -116,16 +110,17 @@ TEST_F(MainFormTest, FrameTurnsTheCubeByElapsedMilliseconds) {
     tick.Set(c.now);
     CallLog().clear();
     form->TimerTimer(form->Timer);
-    std::vector<std::string> expected = {Call("glClear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT),
-                                         Call("glMatrixMode", GL_PROJECTION),
-                                         "glLoadIdentity()",
-                                         "gluPerspective(30, 1.3333333730697632, 1, 100)",
-                                         "glViewport(0, 0, 320, 240)",
-                                         "glTranslatef(0, 0, -10)",
-                                         c.rotateX,
-                                         c.rotateY,
-                                         Call("glDisable", GL_BLEND),
-                                         Call("glBindTexture", GL_TEXTURE_2D, 0)};
+    std::vector<std::string> expected = {
+        Call("glClear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT),
+        Call("glMatrixMode", GL_PROJECTION),
+        "glLoadIdentity()",
+        "gluPerspective(30, 1.3333333730697632, 1, 100)",
+        "glViewport(0, 0, 320, 240)",
+        "glTranslatef(0, 0, -10)",
+        c.rotateX,
+        c.rotateY,
+        Call("glDisable", GL_BLEND),
+        Call("glBindTexture", GL_TEXTURE_2D, 0)};
     expected.insert(expected.end(), kCubeCalls.begin(), kCubeCalls.end());
     EXPECT_EQ(CallLog(), expected) << c.rotateX;
     EXPECT_EQ(form->ElapsedTicks, c.now - c.start);

@@ -41,8 +41,9 @@ class MediaTest : public ::testing::Test {
   int DecodedByFfmpeg() { return testing_support::FfmpegFrameCount(path); }
 
   int DecodedByGStreamer() {
-    const std::string count = CommandOutput("gst-launch-1.0 -v filesrc location=" + path +
-                                            " ! avidemux ! videoconvert ! fakesink silent=false 2>&1 | grep -c 'chain'");
+    const std::string count =
+        CommandOutput("gst-launch-1.0 -v filesrc location=" + path +
+                      " ! avidemux ! videoconvert ! fakesink silent=false 2>&1 | grep -c 'chain'");
     return count.empty() ? -1 : std::stoi(count);
   }
 
@@ -114,7 +115,8 @@ TEST_F(MediaTest, IndexedDepthsDecodeWithTheColoursOfTheirColourTables) {
     int wrong = 0;
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 320; ++x) {
-        const std::uint8_t byte = stored[(239 - static_cast<std::size_t>(y)) * stride + static_cast<std::size_t>(x * bits / 8)];
+        const std::uint8_t byte =
+            stored[(239 - static_cast<std::size_t>(y)) * stride + static_cast<std::size_t>(x * bits / 8)];
         const int index = bits == 8 ? byte : bits == 4 ? (x % 2 ? byte & 15 : byte >> 4) : (byte >> (7 - x % 8)) & 1;
         const std::uint8_t* rgb = &decoded[(static_cast<std::size_t>(y) * 320 + x) * 3];
         const std::uint8_t* bgr = &table[static_cast<std::size_t>(index) * 4];
@@ -139,9 +141,7 @@ TEST_F(MediaTest, FailedWriteLosesNothingWrittenBefore) {
   EXPECT_TRUE(HasPattern(Frame(9), 320, 240, 9, 1));
 }
 
-TEST_F(MediaTest, KilledWriterBelowOneGibibyteLeavesAReadableFile) {
-  KillMidway(150);
-}
+TEST_F(MediaTest, KilledWriterBelowOneGibibyteLeavesAReadableFile) { KillMidway(150); }
 
 TEST_F(MediaTest, KilledWriterPastOneGibibyteLeavesAReadableFile) {
   KillMidway(420);
@@ -163,8 +163,8 @@ TEST_F(MediaTest, RecordingPastFourGibibytesIsReadToItsLastFrame) {
   EXPECT_EQ(Probe("nb_frames"), "nb_frames=90");
   RiffFile file(path, false);
   EXPECT_GE(file.Parts().size(), 5u);
-  const auto last = CommandBytes("ffmpeg -v error -ss 3.7 -i " + path +
-                                 " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  const auto last =
+      CommandBytes("ffmpeg -v error -ss 3.7 -i " + path + " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
   EXPECT_TRUE(HasPattern(last, 4096, 4096, 89, 61));
 }
 

@@ -1,6 +1,8 @@
 // The program on a real X server: the picture of the cube against its
 // silhouette computed from the matrices, and the real executable driven from
 // outside with xdotool.
+#include "tests/support/Program.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "tests/support/Desktop.h"
 #include "tests/support/FixedTick.h"
 #include "tests/support/FormLoop.h"
-#include "tests/support/Program.h"
 #include "tests/support/WindowImage.h"
 
 namespace {
@@ -54,7 +55,9 @@ struct Point {
   double x, y;
 };
 
-double Cross(const Point& o, const Point& a, const Point& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double Cross(const Point& o, const Point& a, const Point& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 // Counter-clockwise convex hull.
 std::vector<Point> Hull(std::vector<Point> points) {

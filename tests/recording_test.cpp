@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+// Xlib's macros (None, Bool) would break gtest's names: Xlib comes after it.
 #include <X11/Xlib.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "app/Main.h"
+#include "platform/base/SysUtils.h"
 #include "platform/winapi/MessageBox.h"
 #include "platform/x11/PresentedFrame.h"
-#include "platform/base/SysUtils.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "tests/support/DecodedFrames.h"
@@ -20,8 +21,8 @@
 #include "tests/support/FormLoop.h"
 #include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
-#include "tests/support/XvfbServer.h"
 #include "tests/support/WindowImage.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ using testing_support::CommandOutput;
 using testing_support::FfmpegFrame;
 using testing_support::FfmpegFrameCount;
 using testing_support::LitPixels;
-using testing_support::WaitForMoreFrames;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
 using testing_support::RunningProgram;
+using testing_support::WaitForMoreFrames;
 
 // Every frame chunk of the recording is declared in its headers and listed
 // in its indexes, and ffmpeg decodes them all without a word.
@@ -75,8 +76,8 @@ void ExpectDeclaredAsTheProgramRecords(const std::string& path, std::uint32_t fr
   const std::uint64_t avih = first.Get("avih").offset, strh = first.Get("strh").offset;
   // Frame time, byte rate, padding, flags (interleaved, indexed), frames,
   // initial frames, streams, buffer size, width, height.
-  const std::vector<std::uint32_t> mainHeader = {41666, kFrameBytes * 24, 0, 0x110, frames,
-                                                 0,     1,                kFrameBytes, 320, 240};
+  const std::vector<std::uint32_t> mainHeader = {41666, kFrameBytes * 24, 0,   0x110, frames, 0,
+                                                 1,     kFrameBytes,      320, 240};
   for (std::size_t i = 0; i < mainHeader.size(); ++i)
     EXPECT_EQ(file.U32(avih + 4 * i), mainHeader[i]) << "avih field " << i;
   // Type, handler, flags, priority and language, initial frames, scale,
@@ -88,17 +89,19 @@ void ExpectDeclaredAsTheProgramRecords(const std::string& path, std::uint32_t fr
   const RiffChunk& strf = first.Get("strf");
   EXPECT_EQ(strf.size, 40u);
   // Size, width, height; planes, bits, BI_RGB; image size.
-  const std::vector<std::uint8_t> format = {40, 0, 0, 0, 64, 1,  0, 0, 240, 0,    0, 0,
-                                            1,  0, 24, 0, 0, 0, 0, 0, 0,   0x84, 3, 0};
+  const std::vector<std::uint8_t> format = {40, 0, 0,  0, 64, 1, 0, 0, 240, 0,    0, 0,
+                                            1,  0, 24, 0, 0,  0, 0, 0, 0,   0x84, 3, 0};
   EXPECT_EQ(file.Bytes(strf.offset, 24), format) << "strf";
   EXPECT_EQ(file.U32(first.Get("dmlh").offset), frames);
   EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,pix_fmt,"
-                          "r_frame_rate,avg_frame_rate,time_base,nb_frames -of csv=p=0 " + path),  // in ffprobe's order
+                          "r_frame_rate,avg_frame_rate,time_base,nb_frames -of csv=p=0 " +
+                          path),  // in ffprobe's order
             "rawvideo,320,240,bgr24,24/1,24/1,1/24," + std::to_string(frames));
   char duration[32];
   std::snprintf(duration, sizeof duration, "%.0f", frames * 1000.0 / 24);
   EXPECT_EQ(CommandOutput("mediainfo --Inform='Video;%Format% %Width%x%Height% %BitDepth% bits %FrameRate% fps "
-                          "%FrameCount% frames %Duration% ms %BitRate% b/s' " + path),
+                          "%FrameCount% frames %Duration% ms %BitRate% b/s' " +
+                          path),
             "RGB 320x240 8 bits 24.000 fps " + std::to_string(frames) + " frames " + duration + " ms 44236800 b/s");
 }
 
@@ -108,14 +111,13 @@ class CountedFrameReads {
   CountedFrameReads() {
     real = platform::FrameReadGL();
     calls = reads = 0;
-    platform::FrameReadGL() = {
-        [](unsigned name, int* value) { ++calls, real.getIntegerv(name, value); },
-        [](unsigned mode) { ++calls, real.readBuffer(mode); },
-        [](unsigned name, int value) { ++calls, real.pixelStorei(name, value); },
-        [](int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
-          ++calls, ++reads;
-          real.readPixels(x, y, width, height, format, type, pixels);
-        }};
+    platform::FrameReadGL() = {[](unsigned name, int* value) { ++calls, real.getIntegerv(name, value); },
+                               [](unsigned mode) { ++calls, real.readBuffer(mode); },
+                               [](unsigned name, int value) { ++calls, real.pixelStorei(name, value); },
+                               [](int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
+                                 ++calls, ++reads;
+                                 real.readPixels(x, y, width, height, format, type, pixels);
+                               }};
   }
   ~CountedFrameReads() { platform::FrameReadGL() = real; }
   CountedFrameReads(const CountedFrameReads&) = delete;
@@ -214,8 +216,8 @@ TEST_F(FormRecordingTest, FirstFrameIsTheLastTicksWholePictureWhereTheScreenDoes
   unmanaged.override_redirect = True;
   unmanaged.background_pixel = WhitePixel(display, DefaultScreen(display));
   const ::Window cover =
-      XCreateWindow(display, DefaultRootWindow(display), left + 20, top + 20, 320, 240, 0, CopyFromParent,
-                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &unmanaged);
+      XCreateWindow(display, DefaultRootWindow(display), left + 20, top + 20, 320, 240, 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWOverrideRedirect | CWBackPixel, &unmanaged);
   // What the program has been told; a covering window under a compositor
   // leaves the window unobscured (the frame is then read from its pixmap), so
   // there the cover's map is waited for, which queues the window's events.
@@ -232,10 +234,9 @@ TEST_F(FormRecordingTest, FirstFrameIsTheLastTicksWholePictureWhereTheScreenDoes
   } cases[] = {
       {"covered by another window", [&] { XMapRaised(display, cover); }, coverShown,
        [&] { XUnmapWindow(display, cover); }},
-      {"cut by the screen's edge", [&] { XMoveWindow(display, window.xid, -160, -120); },
-       told, [&] { XMoveWindow(display, window.xid, left, top); }},
-      {"unmapped", [&] { XUnmapWindow(display, window.xid); }, told,
-       [&] { XMapWindow(display, window.xid); }},
+      {"cut by the screen's edge", [&] { XMoveWindow(display, window.xid, -160, -120); }, told,
+       [&] { XMoveWindow(display, window.xid, left, top); }},
+      {"unmapped", [&] { XUnmapWindow(display, window.xid); }, told, [&] { XMapWindow(display, window.xid); }},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -362,8 +363,10 @@ TEST_F(ProgramRecordingTest, EscapeWhileRecordingLeavesACompleteFile) {
   EXPECT_TRUE(WaitForMoreFrames(recording, 10));
   Key("Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
-  const std::string declared = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames "
-                                             "-of csv=p=0 " + recording);
+  const std::string declared = CommandOutput(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames "
+      "-of csv=p=0 " +
+      recording);
   EXPECT_EQ(declared, std::to_string(FfmpegFrameCount(recording)));
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + recording + " -f null - 2>&1"), "");
   ExpectCompleteRecording(recording);

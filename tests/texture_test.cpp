@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/winapi/MessageBox.h"
 #include "platform/base/SysUtils.h"
+#include "platform/winapi/MessageBox.h"
 #include "tests/support/GLRecorder.h"
 #include "tests/support/ImageFixtures.h"
 #include "texture/GLTexture.h"
@@ -90,8 +90,13 @@ TEST_F(TextureTest, TgaWorkedExamplesSwapRedAndBlueAndUploadByDepth) {
   const Bytes rows{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
   const Bytes swapped{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16};
   const Case cases[] = {
-      {2, 1, 24, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {0x30, 0x20, 0x10, 0x60, 0x50, 0x40},
-       TexImage(GL_RGB, 2, 1, GL_RGB), false},
+      {2,
+       1,
+       24,
+       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60},
+       {0x30, 0x20, 0x10, 0x60, 0x50, 0x40},
+       TexImage(GL_RGB, 2, 1, GL_RGB),
+       false},
       {1, 1, 32, {0x10, 0x20, 0x30, 0x80}, {0x30, 0x20, 0x10, 0x80}, TexImage(GL_RGBA, 1, 1, GL_RGBA), false},
       // Rows of nine bytes, packed one after the other.
       {3, 2, 24, rows, swapped, TexImage(GL_RGB, 3, 2, GL_RGB), true},
@@ -104,8 +109,8 @@ TEST_F(TextureTest, TgaWorkedExamplesSwapRedAndBlueAndUploadByDepth) {
     TTexture texture;
     texture.Mipmaps = c.mipmaps;
     CallLog().clear();
-    ASSERT_TRUE(texture.LoadTGA(
-        File("a.tga", TgaFile({.width = c.width, .height = c.height, .depth = c.depth}, c.pixels))));
+    ASSERT_TRUE(
+        texture.LoadTGA(File("a.tga", TgaFile({.width = c.width, .height = c.height, .depth = c.depth}, c.pixels))));
     EXPECT_EQ(DataOf(texture), c.expected);
     EXPECT_EQ(texture.Image.BitsPerPixel, c.depth);
     EXPECT_EQ(texture.Image.Width, c.width);
@@ -117,10 +122,11 @@ TEST_F(TextureTest, TgaWorkedExamplesSwapRedAndBlueAndUploadByDepth) {
 
 TEST_F(TextureTest, TgaOfAnotherKindIsRefusedSilently) {
   const Bytes pixels(12, 0x33);
-  const TgaHeader refused[] = {{.width = 2, .height = 2, .depth = 16}, {.width = 2, .height = 2, .depth = 8},
-                               {.imageType = 10, .width = 2, .height = 2}, {.colourMapType = 1, .imageType = 1, .width = 2, .height = 2},
-                               {.idLength = 1, .width = 2, .height = 2}, {.xOrigin = 1, .width = 2, .height = 2},
-                               {.yOrigin = 1, .width = 2, .height = 2}};
+  const TgaHeader refused[] = {
+      {.width = 2, .height = 2, .depth = 16},     {.width = 2, .height = 2, .depth = 8},
+      {.imageType = 10, .width = 2, .height = 2}, {.colourMapType = 1, .imageType = 1, .width = 2, .height = 2},
+      {.idLength = 1, .width = 2, .height = 2},   {.xOrigin = 1, .width = 2, .height = 2},
+      {.yOrigin = 1, .width = 2, .height = 2}};
   for (const TgaHeader& header : refused) {
     TTexture texture;
     EXPECT_FALSE(texture.LoadTGA(File("b.tga", TgaFile(header, pixels))));
@@ -149,7 +155,8 @@ TEST_F(TextureTest, HostileTgaIsRefusedBeforeAnythingIsAllocated) {
   EXPECT_EQ(ByteArray::LargestAllocation(), 0u);
   const Bytes whole = TgaFile({.width = 1, .height = 1}, {1, 2, 3});
   for (std::size_t length = 0; length < whole.size(); ++length)
-    EXPECT_FALSE(texture.LoadTGA(File("cut.tga", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)))));
+    EXPECT_FALSE(
+        texture.LoadTGA(File("cut.tga", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)))));
   // A directory in place of a file, for every loader.
   EXPECT_FALSE(texture.LoadTGA(directory));
   EXPECT_FALSE(texture.LoadBMP(directory));
@@ -192,8 +199,10 @@ TEST_F(TextureTest, BmpWorkedExamplesExchangeEveryPixel) {
 
 TEST_F(TextureTest, BmpRowFillerIsKeptAndSteppedOver) {
   // 3 x 2: nine bytes of pixels and three of filler a row.
-  const Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xF1, 0xF2, 0xF3, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0xF4, 0xF5, 0xF6};
-  const Bytes expected = {3, 2, 1, 6, 5, 4, 9, 8, 7, 0xF1, 0xF2, 0xF3, 13, 12, 11, 16, 15, 14, 19, 18, 17, 0xF4, 0xF5, 0xF6};
+  const Bytes rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xF1, 0xF2, 0xF3,
+                      11, 12, 13, 14, 15, 16, 17, 18, 19, 0xF4, 0xF5, 0xF6};
+  const Bytes expected = {3,  2,  1,  6,  5,  4,  9,  8,  7,  0xF1, 0xF2, 0xF3,
+                          13, 12, 11, 16, 15, 14, 19, 18, 17, 0xF4, 0xF5, 0xF6};
   TTexture texture;
   ASSERT_TRUE(texture.LoadBMP(File("a.bmp", BmpFile({.width = 3, .height = 2, .sizeImage = 24}, rows))));
   EXPECT_EQ(DataOf(texture), expected);
@@ -205,19 +214,21 @@ TEST_F(TextureTest, BmpFailuresLeaveTheObjectUnchanged) {
   const Bytes before = DataOf(texture);
   const std::pair<BmpHeader, Bytes> refused[] = {
       {{.width = 4, .height = 2, .sizeImage = 24}, Bytes(23, 0)},                     // pixels short
-      {{.width = 4, .height = 1, .coloursUsed = 0x40000000}, Bytes(12, 0)},            // colour table short
-      {{.width = 4, .height = -2, .sizeImage = 24}, Bytes(24, 0)},                     // top-down
-      {{.width = 4, .height = 2, .compression = 1, .sizeImage = 24}, Bytes(24, 0)},    // compressed
-      {{.headerSize = 108, .width = 4, .height = 2, .sizeImage = 24}, Bytes(24, 0)},   // another header layout
-      {{.width = 3, .height = 2}, Bytes(18, 0)},                                       // fallback size without filler
-      {{.width = 4, .height = 2, .bitCount = 16, .sizeImage = 16}, Bytes(16, 0)},      // 16 bits a pixel
-      {{.width = 4, .height = 2, .bitCount = 32, .sizeImage = 32}, Bytes(32, 0)},      // 32 bits: enough bytes, other layout
-      {{.width = 4, .height = 2, .bitCount = 64, .sizeImage = 64}, Bytes(64, 0)},      // 64 bits a pixel
-      {{.width = 65535, .height = 65535, .sizeImage = 0xFFFFFFFF}, Bytes(8, 0)},       // more than the file holds
-      {{.width = 0x7FFFFFFF, .height = 0x7FFFFFFF}, Bytes(8, 0)},                      // overflowing size
+      {{.width = 4, .height = 1, .coloursUsed = 0x40000000}, Bytes(12, 0)},           // colour table short
+      {{.width = 4, .height = -2, .sizeImage = 24}, Bytes(24, 0)},                    // top-down
+      {{.width = 4, .height = 2, .compression = 1, .sizeImage = 24}, Bytes(24, 0)},   // compressed
+      {{.headerSize = 108, .width = 4, .height = 2, .sizeImage = 24}, Bytes(24, 0)},  // another header layout
+      {{.width = 3, .height = 2}, Bytes(18, 0)},                                      // fallback size without filler
+      {{.width = 4, .height = 2, .bitCount = 16, .sizeImage = 16}, Bytes(16, 0)},     // 16 bits a pixel
+      {{.width = 4, .height = 2, .bitCount = 32, .sizeImage = 32},
+       Bytes(32, 0)},  // 32 bits: enough bytes, other layout
+      {{.width = 4, .height = 2, .bitCount = 64, .sizeImage = 64}, Bytes(64, 0)},  // 64 bits a pixel
+      {{.width = 65535, .height = 65535, .sizeImage = 0xFFFFFFFF}, Bytes(8, 0)},   // more than the file holds
+      {{.width = 0x7FFFFFFF, .height = 0x7FFFFFFF}, Bytes(8, 0)},                  // overflowing size
   };
   // No pixels, however many rows: nothing to exchange, and quickly.
-  EXPECT_TRUE(texture.LoadBMP(File("empty.bmp", BmpFile({.width = 0, .height = 0x7FFFFFFF, .sizeImage = 4}, Bytes(4, 0)))));
+  EXPECT_TRUE(
+      texture.LoadBMP(File("empty.bmp", BmpFile({.width = 0, .height = 0x7FFFFFFF, .sizeImage = 4}, Bytes(4, 0)))));
   EXPECT_EQ(texture.Image.Height, 0x7FFFFFFFu);
   ASSERT_TRUE(texture.LoadBMP(File("good.bmp", BmpFile({.width = 1, .height = 1}, {1, 2, 3, 0}))));
   for (const auto& [header, pixels] : refused) {
@@ -229,7 +240,8 @@ TEST_F(TextureTest, BmpFailuresLeaveTheObjectUnchanged) {
   // Cut at every byte of the headers.
   const Bytes whole = BmpFile({.width = 1, .height = 1}, {1, 2, 3, 0});
   for (std::size_t length = 0; length < 54; ++length)
-    EXPECT_FALSE(texture.LoadBMP(File("cut.bmp", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)))));
+    EXPECT_FALSE(
+        texture.LoadBMP(File("cut.bmp", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)))));
 }
 
 // ---- WAL ----
@@ -274,7 +286,8 @@ TEST_F(TextureTest, WalReadErrorsEscapeAndMissingFilesGiveFalse) {
     return "no error";
   };
   EXPECT_EQ(failure(image, File("short.pal", PaletteFile(767))), "Read beyond end of file");
-  EXPECT_EQ(failure(File("b.wal", WalFile(2, 2, {0, 1, 2})), File("p.pal", PaletteFile(768))), "Read beyond end of file");
+  EXPECT_EQ(failure(File("b.wal", WalFile(2, 2, {0, 1, 2})), File("p.pal", PaletteFile(768))),
+            "Read beyond end of file");
   const Bytes whole = WalFile(2, 1, {0, 1});
   for (std::size_t length = 0; length < 100; length += 7)
     EXPECT_EQ(failure(File("cut.wal", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length))),
@@ -384,7 +397,8 @@ TEST_F(TextureTest, TruncatedJpegThatCouldHoldItsPictureStillLoads) {
   const Bytes whole = JpegFile(64, 64, pixels);
   // Two thirds of the file: libjpeg fills the rest, as it always has.
   TTexture texture;
-  EXPECT_TRUE(texture.LoadJPG(File("cut.jpg", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3)))));
+  EXPECT_TRUE(texture.LoadJPG(
+      File("cut.jpg", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3)))));
   EXPECT_EQ(texture.Image.Width, 64u);
   EXPECT_TRUE(boxes.empty());
 }
@@ -441,9 +455,10 @@ TEST_F(TextureTest, BindDeleteAndReload) {
     EXPECT_FALSE(texture.LoadTGA(directory + "/none.tga"));
     texture.Bind();
   }
-  EXPECT_EQ(CallLog(), (std::vector<std::string>{Call("glBindTexture", GL_TEXTURE_2D, 0), Call("glBindTexture", GL_TEXTURE_2D, 0),
-                                                 Call("glDisable", GL_BLEND), Call("glBindTexture", GL_TEXTURE_2D, 0),
-                                                 Call("glDeleteTextures", 1, ptr)}));
+  EXPECT_EQ(CallLog(),
+            (std::vector<std::string>{Call("glBindTexture", GL_TEXTURE_2D, 0), Call("glBindTexture", GL_TEXTURE_2D, 0),
+                                      Call("glDisable", GL_BLEND), Call("glBindTexture", GL_TEXTURE_2D, 0),
+                                      Call("glDeleteTextures", 1, ptr)}));
   TTexture texture;
   const std::string file = File("a.tga", TgaFile({.width = 1, .height = 1}, {1, 2, 3}));
   ASSERT_TRUE(texture.LoadTGA(file));
@@ -455,10 +470,15 @@ TEST_F(TextureTest, BindDeleteAndReload) {
 }
 
 TEST(LoadingByExtension, ExtensionsAndPalettePaths) {
-  const std::pair<const char*, const char*> extensions[] = {
-      {"C:\\tex\\FAN3.Jpg", ".JPG"}, {"C:\\tex\\fan3.jpeg", ".JPEG"}, {"C:\\my.dir\\texture", ""},
-      {"archive.tar.tga", ".TGA"},   {"/home/me/my.dir/texture", ""},  {"C:file.bmp", ".BMP"},
-      {"x.wal", ".WAL"},             {"trailing.", "."},               {"noext", ""}};
+  const std::pair<const char*, const char*> extensions[] = {{"C:\\tex\\FAN3.Jpg", ".JPG"},
+                                                            {"C:\\tex\\fan3.jpeg", ".JPEG"},
+                                                            {"C:\\my.dir\\texture", ""},
+                                                            {"archive.tar.tga", ".TGA"},
+                                                            {"/home/me/my.dir/texture", ""},
+                                                            {"C:file.bmp", ".BMP"},
+                                                            {"x.wal", ".WAL"},
+                                                            {"trailing.", "."},
+                                                            {"noext", ""}};
   for (const auto& [name, extension] : extensions) EXPECT_EQ(UpperExtension(name), extension) << name;
   const std::pair<const char*, const char*> palettes[] = {{"C:\\tex\\wall.wal", "C:\\tex\\palette.pal"},
                                                           {"wall.wal", "palette.pal"},

@@ -16,7 +16,8 @@ std::size_t largest = 0;
 ByteArray::~ByteArray() { Clear(); }
 
 ByteArray::ByteArray(ByteArray&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
       mapped_(std::exchange(other.mapped_, false)) {}
 
 ByteArray& ByteArray::operator=(ByteArray&& other) noexcept {

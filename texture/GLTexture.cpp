@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "glbinding/OpenGLTable.h"
 #include "glbinding/GLuTable.h"
+#include "glbinding/OpenGLTable.h"
 #include "platform/base/FileInput.h"
+#include "platform/base/SysUtils.h"
 #include "platform/winapi/GLContext.h"
 #include "platform/winapi/MessageBox.h"
-#include "platform/base/SysUtils.h"
 #include "texture/ImageDecoders.h"
 #include "texture/JpegReader.h"
 

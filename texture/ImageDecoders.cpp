@@ -42,13 +42,11 @@ TgaHeader ReadTgaHeader(std::span<const std::uint8_t, TgaHeader::kSize> bytes) {
           .bitsPerPixel = bytes[16]};
 }
 
-
 // B, G, R (, A) pixels to R, G, B (, A), in place.
 void TgaToRgb(std::span<std::uint8_t> pixels, std::uint32_t bitsPerPixel) {
   const std::size_t bytes = bitsPerPixel / 8u;
   SwapRedBlue(pixels.data(), pixels.size() / bytes, bytes);
 }
-
 
 BmpHeader ReadBmpHeader(std::span<const std::uint8_t, BmpHeader::kSize> bytes) {
   // The file header is not used.
@@ -63,7 +61,6 @@ BmpHeader ReadBmpHeader(std::span<const std::uint8_t, BmpHeader::kSize> bytes) {
           .sizeImage = static_cast<std::uint32_t>(I32(info + 20))};
 }
 
-
 // Each row's B, G, R pixels to R, G, B in place, the filler stepped over.
 void BmpToRgb(std::span<std::uint8_t> pixels, const BmpHeader& header) {
   // An empty picture has nothing to exchange, however many rows it claims.
@@ -72,11 +69,9 @@ void BmpToRgb(std::span<std::uint8_t> pixels, const BmpHeader& header) {
   for (std::uint64_t row = 0; row < header.height; ++row) SwapRedBlue(pixels.data() + row * stride, header.width, 3);
 }
 
-
 WalHeader ReadWalHeader(std::span<const std::uint8_t, WalHeader::kSize> bytes) {
   return {.width = I32(&bytes[32]), .height = I32(&bytes[36])};
 }
-
 
 // The colours of `indices` into `rgb`, three bytes an index.
 void WalToRgb(std::span<const std::uint8_t> indices, std::span<const std::uint8_t, WalHeader::kPaletteSize> palette,

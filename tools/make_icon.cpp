@@ -30,8 +30,8 @@ void IconPixel(int size, int x, int y, png_byte* out) {
     for (int sx = 0; sx < kSamples; ++sx) {
       const double u = (x + (sx + 0.5) / kSamples) / size, v = (y + (sy + 0.5) / kSamples) / size;
       if (!Inside(u, v)) continue;
-      const fan_picture::Rgb p = fan_picture::Pixel(static_cast<int>(u * fan_picture::kSize),
-                                                    static_cast<int>(v * fan_picture::kSize));
+      const fan_picture::Rgb p =
+          fan_picture::Pixel(static_cast<int>(u * fan_picture::kSize), static_cast<int>(v * fan_picture::kSize));
       r += p.r, g += p.g, b += p.b, ++covered;
     }
   const int samples = kSamples * kSamples;

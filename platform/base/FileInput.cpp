@@ -27,8 +27,10 @@ InputFile::~InputFile() {
 std::string InputFile::OpenError() const {
   switch (openErrno_) {
     case ENOENT: return "File not found";
-    case EACCES: case EPERM: return "File access denied";
-    case EMFILE: case ENFILE: return "Too many open files";
+    case EACCES:
+    case EPERM: return "File access denied";
+    case EMFILE:
+    case ENFILE: return "Too many open files";
     default: return std::strerror(openErrno_);
   }
 }

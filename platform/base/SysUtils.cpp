@@ -1,8 +1,9 @@
 #include "platform/base/SysUtils.h"
 
+#include <unistd.h>
+
 #include <cfenv>
 #include <ctime>
-#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -23,9 +24,7 @@ std::uint64_t MonotonicMicroseconds() {
 
 std::uint64_t MonotonicMilliseconds() { return MonotonicMicroseconds() / 1000u; }
 
-std::uint32_t GetTickCount() {
-  return tickSource ? tickSource() : static_cast<std::uint32_t>(MonotonicMilliseconds());
-}
+std::uint32_t GetTickCount() { return tickSource ? tickSource() : static_cast<std::uint32_t>(MonotonicMilliseconds()); }
 
 void SetTickSource(std::uint32_t (*source)()) { tickSource = source; }
 

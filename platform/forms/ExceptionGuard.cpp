@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "platform/winapi/MessageBox.h"
 #include "platform/base/SysUtils.h"
+#include "platform/winapi/MessageBox.h"
 
 namespace platform {
 namespace {
@@ -14,9 +14,7 @@ std::string ProgramTitle() {
   return path.substr(path.rfind('/') + 1);
 }
 
-void ShowException(const char* message) {
-  MessageBoxA(nullptr, message, ProgramTitle().c_str(), MB_OK | MB_ICONERROR);
-}
+void ShowException(const char* message) { MessageBoxA(nullptr, message, ProgramTitle().c_str(), MB_OK | MB_ICONERROR); }
 
 }  // namespace
 

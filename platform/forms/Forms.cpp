@@ -193,4 +193,3 @@ void TForm::DoKeyDown(WORD key, TShiftState shift) {
     if (OnKeyDown) OnKeyDown(this, key, shift);
   });
 }
-

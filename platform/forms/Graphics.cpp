@@ -79,8 +79,8 @@ void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& s
   const int width = destination.Right - destination.Left, height = destination.Bottom - destination.Top;
   const int sourceWidth = sourceRect.Right - sourceRect.Left, sourceHeight = sourceRect.Bottom - sourceRect.Top;
   if (sourceWidth <= 0 || sourceHeight <= 0) return;
-  std::uint32_t* into = target->pixels.data() + static_cast<std::ptrdiff_t>(destination.Top) * target->width +
-                        destination.Left;
+  std::uint32_t* into =
+      target->pixels.data() + static_cast<std::ptrdiff_t>(destination.Top) * target->width + destination.Left;
 
   if (source.bitmap_) {
     const Bitmap* from = LiveBitmap(source.bitmap_->Handle());

@@ -56,4 +56,3 @@ class TBitmap : public TObject {
   HBITMAP handle_;
   TCanvas canvas_;
 };
-

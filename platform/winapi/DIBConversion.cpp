@@ -113,7 +113,8 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
   // The header must describe this bitmap: the caller sized the blocks by it.
   if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biCompression != BI_RGB || header.biWidth != bitmap->width ||
       (bottomUp ? header.biHeight : -static_cast<std::int64_t>(header.biHeight)) != bitmap->height ||
-      (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) || start >= static_cast<UINT>(bitmap->height))
+      (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) ||
+      start >= static_cast<UINT>(bitmap->height))
     return 0;
   const int rows = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(bitmap->height) - start));
   const std::size_t stride = *platform::DibStride(static_cast<std::uint32_t>(bitmap->width), depth);

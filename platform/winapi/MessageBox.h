@@ -14,7 +14,8 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 namespace platform {
 
-using MessageBoxHandler = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
+using MessageBoxHandler =
+    std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
 
 // Routes every message box to the handler instead (for tests); an empty
 // handler restores the real box.

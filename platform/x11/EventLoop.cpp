@@ -23,9 +23,7 @@ void Dispatch(Display* display, XEvent& event) {
       if (key) window->owner->KeyDown(key, ModifiersOf(event.xkey.state));
       break;
     }
-    case FocusIn:
-      SetFocusedXid(event.xfocus.window);
-      break;
+    case FocusIn: SetFocusedXid(event.xfocus.window); break;
     case FocusOut:
       if (FocusedWindow() == window) SetFocusedXid(0);
       break;
@@ -38,16 +36,13 @@ void Dispatch(Display* display, XEvent& event) {
       FocusWhenMapped(display, event.xmap.window);
       window->withinScreen = LiesWithinScreen(display, window->xid, window->width, window->height);
       break;
-    case UnmapNotify:
-      window->unobscured = false;
-      break;
+    case UnmapNotify: window->unobscured = false; break;
     case VisibilityNotify:
       // A compositor's windows count as unobscured whatever covers them: the
       // screen is then read from the window's own pixmap, which holds it all.
       window->unobscured = event.xvisibility.state == VisibilityUnobscured;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -11,13 +11,17 @@ WORD VirtualKey(KeySym sym) {
   if (sym >= XK_F1 && sym <= XK_F24) return static_cast<WORD>(VK_F1 + (sym - XK_F1));
   switch (sym) {
     case XK_Escape: return VK_ESCAPE;
-    case XK_Return: case XK_KP_Enter: return VK_RETURN;
+    case XK_Return:
+    case XK_KP_Enter: return VK_RETURN;
     case XK_space: return VK_SPACE;
     case XK_BackSpace: return VK_BACK;
     case XK_Tab: return VK_TAB;
-    case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
-    case XK_Control_L: case XK_Control_R: return VK_CONTROL;
-    case XK_Alt_L: case XK_Alt_R: return VK_MENU;
+    case XK_Shift_L:
+    case XK_Shift_R: return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R: return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R: return VK_MENU;
     case XK_Left: return VK_LEFT;
     case XK_Up: return VK_UP;
     case XK_Right: return VK_RIGHT;

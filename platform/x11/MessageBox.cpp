@@ -85,9 +85,7 @@ class Dialog {
   bool HandleEvent(XEvent& event) {
     if (IsCloseCommand(event)) return true;
     switch (event.type) {
-      case MapNotify:
-        FocusWhenMapped(display_, xid_);
-        return false;
+      case MapNotify: FocusWhenMapped(display_, xid_); return false;
       case Expose:
         if (event.xexpose.count == 0) Paint();
         return false;
@@ -100,8 +98,7 @@ class Dialog {
         return event.xbutton.x >= bx && event.xbutton.x < bx + kButtonWidth && event.xbutton.y >= by &&
                event.xbutton.y < by + kButtonHeight;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

@@ -6,9 +6,9 @@
 #include "platform/winapi/GdiObjects.h"
 #include "platform/x11/PixelFormatTable.h"
 #include "platform/x11/PresentedFrame.h"
-#include "platform/x11/XState.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
 namespace {

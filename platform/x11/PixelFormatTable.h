@@ -1,11 +1,10 @@
 // The pixel formats of the display, as GLX frame-buffer configurations.
 #pragma once
 
-#include "platform/x11/Private.h"
-
 #include <GL/glx.h>
 
 #include "platform/winapi/Types.h"
+#include "platform/x11/Private.h"
 
 namespace platform {
 

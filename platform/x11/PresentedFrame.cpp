@@ -12,8 +12,7 @@ namespace platform {
 FrameReadCalls& FrameReadGL() {
   FrameReadCalls& calls = X().frameRead;
   if (!calls.readPixels)
-    calls = {[](unsigned name, int* value) { glGetIntegerv(name, value); },
-             [](unsigned mode) { glReadBuffer(mode); },
+    calls = {[](unsigned name, int* value) { glGetIntegerv(name, value); }, [](unsigned mode) { glReadBuffer(mode); },
              [](unsigned name, int value) { glPixelStorei(name, value); },
              [](int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
                glReadPixels(x, y, width, height, format, type, pixels);
@@ -55,9 +54,9 @@ void KeepFrameBeforeSwap(Window& window) {
 bool ReadPresentedFrame(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
   PresentedFrame& frame = window.presented;
   frame.copied = true;
-  if (frame.width != window.clientWidth || frame.height != window.clientHeight ||
-      frame.windowWidth != window.width || frame.windowHeight != window.height || frame.pixels.empty() || x < 0 ||
-      y < 0 || width <= 0 || height <= 0 || x + width > frame.width || y + height > frame.height)
+  if (frame.width != window.clientWidth || frame.height != window.clientHeight || frame.windowWidth != window.width ||
+      frame.windowHeight != window.height || frame.pixels.empty() || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+      x + width > frame.width || y + height > frame.height)
     return false;
   for (int row = 0; row < height; ++row) {
     const std::uint32_t* from =

@@ -42,8 +42,8 @@ namespace {
   unsigned char* data = nullptr;
   ::Window named = 0;
   XErrorTrap trap;
-  if (XGetWindowProperty(display, window, XAtoms().netSupportingWmCheck, 0, 1, False, XA_WINDOW, &type, &format,
-                         &count, &remaining, &data) == Success &&
+  if (XGetWindowProperty(display, window, XAtoms().netSupportingWmCheck, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &remaining, &data) == Success &&
       type == XA_WINDOW && format == 32 && count == 1)
     named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
   if (data) XFree(data);

@@ -3,11 +3,11 @@
 // input focus once mapped.
 #pragma once
 
-#include "platform/x11/Private.h"
-
 #include <X11/Xlib.h>
 
 #include <string>
+
+#include "platform/x11/Private.h"
 
 namespace platform {
 

@@ -49,7 +49,7 @@ struct Window {
   bool shown = false;
   bool unobscured = false;    // mapped and covered by no other window, as the X server last said
   bool withinScreen = false;  // inside the screen's edges when last moved
-  bool fullScreen = false;  // shown full screen by the window manager
+  bool fullScreen = false;    // shown full screen by the window manager
   WindowOwner* owner = nullptr;
   PresentedFrame presented;  // what GL last presented in it
 

@@ -23,8 +23,8 @@ class SharedImage {
     image_ = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &info_,
                              static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!image_) return;
-    info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height,
-                         IPC_CREAT | 0600);
+    info_.shmid =
+        shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
     if (info_.shmid < 0) return;
     info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
     info_.readOnly = False;
@@ -116,8 +116,8 @@ bool ReadShared(Display* display, const Window& window, int x, int y, int width,
 }
 
 // Reads what of the rectangle is on the screen, the rest black.
-bool ReadVisiblePart(Display* display, const Window& window, int x, int y, int width, int height,
-                     std::uint32_t* out, int stride) {
+bool ReadVisiblePart(Display* display, const Window& window, int x, int y, int width, int height, std::uint32_t* out,
+                     int stride) {
   XErrorTrap trap;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window.xid, &attributes) || attributes.map_state != IsViewable) return false;

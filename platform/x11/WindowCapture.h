@@ -1,10 +1,9 @@
 // Reading what a window shows.
 #pragma once
 
-#include "platform/x11/Private.h"
-
 #include <cstdint>
 
+#include "platform/x11/Private.h"
 #include "platform/x11/Window.h"
 
 namespace platform {

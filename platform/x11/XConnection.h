@@ -2,11 +2,11 @@
 //
 #pragma once
 
-#include "platform/x11/Private.h"
-
 #include <X11/Xlib.h>
 
 #include <functional>
+
+#include "platform/x11/Private.h"
 
 namespace platform {
 

@@ -4,8 +4,6 @@
 // No other file of this folder keeps mutable state of its own.
 #pragma once
 
-#include "platform/x11/Private.h"
-
 #include <X11/Xlib.h>
 
 #include <functional>
@@ -18,6 +16,7 @@
 #include "platform/winapi/MessageBox.h"
 #include "platform/x11/PixelFormatTable.h"
 #include "platform/x11/PresentedFrame.h"
+#include "platform/x11/Private.h"
 #include "platform/x11/XConnection.h"
 
 namespace platform {

@@ -34,8 +34,10 @@ std::vector<std::uint8_t> FfmpegFrames(const std::string& path) {
 }
 
 int FfmpegFrameCount(const std::string& path) {
-  const std::string count = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                          "stream=nb_read_frames -of csv=p=0 " + ShellWord(path) + " 2>/dev/null");
+  const std::string count = CommandOutput(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of csv=p=0 " +
+      ShellWord(path) + " 2>/dev/null");
   return count.empty() ? -1 : std::stoi(count);
 }
 
@@ -49,8 +51,10 @@ int CountIn(const std::string& text) {
 }  // namespace
 
 int FfprobePacketCount(const std::string& path) {
-  return CountIn(CommandOutput("timeout -k 5 120 ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-                                   "stream=nb_read_packets -of csv=p=0 " + ShellWord(path) + " 2>/dev/null"));
+  return CountIn(
+      CommandOutput("timeout -k 5 120 ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                    "stream=nb_read_packets -of csv=p=0 " +
+                    ShellWord(path) + " 2>/dev/null"));
 }
 
 int GStreamerPacketCount(const std::string& path) {

@@ -88,11 +88,13 @@ WestonXwayland::WestonXwayland() {
   const char* previous = std::getenv("XDG_RUNTIME_DIR");
   const std::string kept = previous ? previous : "";
   setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
-  weston_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-      "weston", "--backend=headless-backend.so", "--xwayland", "--socket=wayland-test", "--idle-time=0",
-      "--log=" + log});
-  if (previous) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
+  weston_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"weston", "--backend=headless-backend.so",
+                                                                         "--xwayland", "--socket=wayland-test",
+                                                                         "--idle-time=0", "--log=" + log});
+  if (previous)
+    setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
   // Weston says which X display its Xwayland listens on.
   const std::regex listening("listening on display (:[0-9]+)");
   for (int i = 0; i < 200 && display_.empty(); ++i) {
@@ -101,8 +103,10 @@ WestonXwayland::WestonXwayland() {
     text << in.rdbuf();
     std::smatch match;
     const std::string all = text.str();
-    if (std::regex_search(all, match, listening)) display_ = match[1];
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (std::regex_search(all, match, listening))
+      display_ = match[1];
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 

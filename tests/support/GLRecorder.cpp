@@ -34,8 +34,7 @@ void RecordTexImage(GLenum target, GLint level, GLint internalFormat, GLsizei wi
 
 GLint RecordBuildMipmaps(GLenum target, GLint components, GLint width, GLint height, GLenum format, GLenum type,
                          const void* data) {
-  Recorder<"gluBuild2DMipmaps", gl::PFN_gluBuild2DMipmaps>::Call(target, components, width, height, format, type,
-                                                                 data);
+  Recorder<"gluBuild2DMipmaps", gl::PFN_gluBuild2DMipmaps>::Call(target, components, width, height, format, type, data);
   texImageBytesRead = BytesRead(width, height, format);
   return 0;
 }
@@ -46,7 +45,7 @@ std::size_t TexImageBytesRead() { return texImageBytesRead; }
 
 GLRecording::GLRecording() {
   CallLog().clear();
-#define SAVED_ENTRY(name) \
+#define SAVED_ENTRY(name)          \
   saved_##name = ::gl::name.Get(); \
   RECORD_ENTRY(name);
 #include "tests/support/RecordedEntries.inc"

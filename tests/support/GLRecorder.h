@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "glbinding/OpenGLTable.h"
 #include "glbinding/GLuTable.h"
+#include "glbinding/OpenGLTable.h"
 
 namespace testing_support {
 

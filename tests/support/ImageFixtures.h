@@ -39,7 +39,7 @@ struct JpegOptions {
   bool fullChroma = true;  // no chroma subsampling
   bool progressive = false;
   bool grayscale = false;
-  bool cmyk = false;  // pixels then hold four inks (Adobe's inverted form)
+  bool cmyk = false;        // pixels then hold four inks (Adobe's inverted form)
   bool arithmetic = false;  // arithmetic coding instead of Huffman's
 };
 // A JPEG of the pixels (R, G, B; or one grey; or four inks), top row first.

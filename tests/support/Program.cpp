@@ -15,8 +15,7 @@
 
 namespace testing_support {
 
-RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& arguments,
-                               bool keepErrors) {
+RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& arguments, bool keepErrors) {
   int fds[2] = {-1, -1}, errorFds[2] = {-1, -1};
   if (pipe(fds) != 0 || (keepErrors && pipe(errorFds) != 0)) return;
   pid_ = fork();

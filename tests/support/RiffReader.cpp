@@ -80,8 +80,11 @@ std::vector<RiffChunk> RiffFile::ReadChunks(std::uint64_t from, std::uint64_t to
   std::vector<RiffChunk> chunks;
   while (from < to) {
     const auto header = Bytes(from, 12);
-    RiffChunk chunk{std::string(header.begin(), header.begin() + std::min<std::ptrdiff_t>(4, std::ssize(header))), "",
-                    from + 8, U32(from + 4), {}};
+    RiffChunk chunk{std::string(header.begin(), header.begin() + std::min<std::ptrdiff_t>(4, std::ssize(header))),
+                    "",
+                    from + 8,
+                    U32(from + 4),
+                    {}};
     const std::uint64_t end = from + 8 + chunk.size;
     if (header.size() < 8 || end > to) {
       if (mayBeCut) break;

@@ -2,8 +2,9 @@
 // stopped by its process id.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace testing_support {
 
