@@ -167,19 +167,16 @@ void LongestGapAtTheStopOfARecordingPastOneGibibyte(benchmark::State& state) {
 
 double Worst(const std::vector<double>& gaps) { return *std::max_element(gaps.begin(), gaps.end()); }
 
-BENCHMARK(LongestGapAtF1OverALargeOldFile)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("worst", Worst)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(LongestGapAtTheStopOfARecordingPastOneGibibyte)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("worst", Worst)
-    ->ReportAggregatesOnly(true);
+// Five runs of one gap each, timed by hand, reported with the worst.
+void FiveGaps(benchmark::internal::Benchmark* gaps) {
+  gaps->Iterations(1)
+      ->Repetitions(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("worst", Worst)
+      ->ReportAggregatesOnly(true);
+}
+BENCHMARK(LongestGapAtF1OverALargeOldFile)->Apply(FiveGaps);
+BENCHMARK(LongestGapAtTheStopOfARecordingPastOneGibibyte)->Apply(FiveGaps);
 
 }  // namespace

@@ -178,17 +178,7 @@ AviWriter::Image AviWriter::NewBlock(std::uint32_t frameSize) const {
   const std::uint64_t partSize = PartSizeWith(frameSize, true);
   capacity = partSize < riffPartSize_ ? std::min(capacity, 1 + (riffPartSize_ - partSize) / 8) : 1;
   RiffBuilder block;
-  block.OpenChunk("ix00");
-  block
-      .U16(2)                // wLongsPerEntry
-      .U8(0)                 // bIndexSubType
-      .U8(kIndexOfChunks)    // bIndexType
-      .U32(0)                // nEntriesInUse
-      .U32(kFrameChunk)      // dwChunkId
-      .U64(riffStart_)       // qwBaseOffset
-      .U32(0)                // dwReserved
-      .Zeros(8 * capacity);  // the entries
-  block.CloseChunk();
+  OpenStandardIndex(block, 0).Zeros(8 * capacity).CloseChunk();
   return {end_, block.Data()};
 }
 
@@ -272,18 +262,22 @@ bool AviWriter::PublishFrame() {
          WriteCountAfter(afterSizes ? PartSizesAt() : countAt, countAt + 4, entryAt, entryAt + 8);
 }
 
+// Opens an 'ix00' chunk of the open RIFF and writes its header; its entries follow.
+RiffBuilder& AviWriter::OpenStandardIndex(RiffBuilder& index, std::uint32_t entriesInUse) const {
+  return index.OpenChunk("ix00")
+      .U16(2)              // wLongsPerEntry
+      .U8(0)               // bIndexSubType
+      .U8(kIndexOfChunks)  // bIndexType
+      .U32(entriesInUse)   // nEntriesInUse
+      .U32(kFrameChunk)    // dwChunkId
+      .U64(riffStart_)     // qwBaseOffset
+      .U32(0);             // dwReserved
+}
+
 // 'ix00': the OpenDML index of every frame of the open RIFF.
 std::vector<std::uint8_t> AviWriter::StandardIndex() const {
   RiffBuilder index;
-  index.OpenChunk("ix00");
-  index
-      .U16(2)                           // wLongsPerEntry
-      .U8(0)                            // bIndexSubType
-      .U8(kIndexOfChunks)               // bIndexType
-      .U32(Size32(riffFrames_.size()))  // nEntriesInUse
-      .U32(kFrameChunk)                 // dwChunkId
-      .U64(riffStart_)                  // qwBaseOffset
-      .U32(0);                          // dwReserved
+  OpenStandardIndex(index, Size32(riffFrames_.size()));
   for (const Chunk& frame : riffFrames_)
     index
         .U32(Size32(frame.offset + 8 - riffStart_))  // dwOffset, of the frame's data

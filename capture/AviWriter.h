@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/RiffBuilder.h"
 #include "capture/WriteSink.h"
 
 namespace capture {
@@ -82,6 +83,7 @@ class AviWriter {
   [[nodiscard]] bool WriteSpan(std::uint64_t from, std::uint64_t to);
   [[nodiscard]] bool WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted,
                                      std::uint64_t countedEnd);
+  RiffBuilder& OpenStandardIndex(RiffBuilder& index, std::uint32_t entriesInUse) const;
   std::vector<std::uint8_t> StandardIndex() const;
   std::vector<std::uint8_t> LegacyIndex() const;
   std::uint64_t PartSizeWith(std::uint32_t frameSize, bool newBlock) const;

@@ -15,22 +15,31 @@ using testing_support::CallLog;
 using testing_support::GLRecording;
 using testing_support::ptr;
 
+// Laid out a face at a time: its normal, then its corners two to a line.
+// clang-format off
 const std::vector<std::string> kCubeCalls = {
-    Call("glBegin", GL_QUADS), "glNormal3f(0, 0, 0.5)", "glTexCoord2f(0, 0)",     "glVertex3f(-1, -1, 1)",
-    "glTexCoord2f(1, 0)",      "glVertex3f(1, -1, 1)",  "glTexCoord2f(1, 1)",     "glVertex3f(1, 1, 1)",
-    "glTexCoord2f(0, 1)",      "glVertex3f(-1, 1, 1)",  "glNormal3f(0, 0, -0.5)", "glTexCoord2f(1, 0)",
-    "glVertex3f(-1, -1, -1)",  "glTexCoord2f(1, 1)",    "glVertex3f(-1, 1, -1)",  "glTexCoord2f(0, 1)",
-    "glVertex3f(1, 1, -1)",    "glTexCoord2f(0, 0)",    "glVertex3f(1, -1, -1)",  "glNormal3f(0, 0.5, 0)",
-    "glTexCoord2f(0, 1)",      "glVertex3f(-1, 1, -1)", "glTexCoord2f(0, 0)",     "glVertex3f(-1, 1, 1)",
-    "glTexCoord2f(1, 0)",      "glVertex3f(1, 1, 1)",   "glTexCoord2f(1, 1)",     "glVertex3f(1, 1, -1)",
-    "glNormal3f(0, -0.5, 0)",  "glTexCoord2f(1, 1)",    "glVertex3f(-1, -1, -1)", "glTexCoord2f(0, 1)",
-    "glVertex3f(1, -1, -1)",   "glTexCoord2f(0, 0)",    "glVertex3f(1, -1, 1)",   "glTexCoord2f(1, 0)",
-    "glVertex3f(-1, -1, 1)",   "glNormal3f(0.5, 0, 0)", "glTexCoord2f(1, 0)",     "glVertex3f(1, -1, -1)",
-    "glTexCoord2f(1, 1)",      "glVertex3f(1, 1, -1)",  "glTexCoord2f(0, 1)",     "glVertex3f(1, 1, 1)",
-    "glTexCoord2f(0, 0)",      "glVertex3f(1, -1, 1)",  "glNormal3f(-0.5, 0, 0)", "glTexCoord2f(0, 0)",
-    "glVertex3f(-1, -1, -1)",  "glTexCoord2f(1, 0)",    "glVertex3f(-1, -1, 1)",  "glTexCoord2f(1, 1)",
-    "glVertex3f(-1, 1, 1)",    "glTexCoord2f(0, 1)",    "glVertex3f(-1, 1, -1)",  "glEnd()",
+    Call("glBegin", GL_QUADS),
+    "glNormal3f(0, 0, 0.5)",
+    "glTexCoord2f(0, 0)", "glVertex3f(-1, -1, 1)", "glTexCoord2f(1, 0)", "glVertex3f(1, -1, 1)",
+    "glTexCoord2f(1, 1)", "glVertex3f(1, 1, 1)", "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, 1)",
+    "glNormal3f(0, 0, -0.5)",
+    "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(1, 1)", "glVertex3f(-1, 1, -1)",
+    "glTexCoord2f(0, 1)", "glVertex3f(1, 1, -1)", "glTexCoord2f(0, 0)", "glVertex3f(1, -1, -1)",
+    "glNormal3f(0, 0.5, 0)",
+    "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, -1)", "glTexCoord2f(0, 0)", "glVertex3f(-1, 1, 1)",
+    "glTexCoord2f(1, 0)", "glVertex3f(1, 1, 1)", "glTexCoord2f(1, 1)", "glVertex3f(1, 1, -1)",
+    "glNormal3f(0, -0.5, 0)",
+    "glTexCoord2f(1, 1)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(0, 1)", "glVertex3f(1, -1, -1)",
+    "glTexCoord2f(0, 0)", "glVertex3f(1, -1, 1)", "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, 1)",
+    "glNormal3f(0.5, 0, 0)",
+    "glTexCoord2f(1, 0)", "glVertex3f(1, -1, -1)", "glTexCoord2f(1, 1)", "glVertex3f(1, 1, -1)",
+    "glTexCoord2f(0, 1)", "glVertex3f(1, 1, 1)", "glTexCoord2f(0, 0)", "glVertex3f(1, -1, 1)",
+    "glNormal3f(-0.5, 0, 0)",
+    "glTexCoord2f(0, 0)", "glVertex3f(-1, -1, -1)", "glTexCoord2f(1, 0)", "glVertex3f(-1, -1, 1)",
+    "glTexCoord2f(1, 1)", "glVertex3f(-1, 1, 1)", "glTexCoord2f(0, 1)", "glVertex3f(-1, 1, -1)",
+    "glEnd()",
 };
+// clang-format on
 
 // The main form created as at start-up, with the tick count under the test's control.
 class MainFormTest : public ::testing::Test {
