@@ -1,6 +1,7 @@
 #include "capture/AviWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -91,28 +92,63 @@ bool AviWriter::Append(const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-// Writes [from, to) of the file again, as the images in memory hold it, in
-// one request.
-bool AviWriter::WriteSpan(std::uint64_t from, std::uint64_t to) {
-  iovec parts[3];
+// The pieces of the images that hold [from, to) of the file, in order; 0
+// where they do not hold all of it.
+int AviWriter::Gather(std::uint64_t from, std::uint64_t to, iovec (&parts)[3]) const {
   int count = 0;
   for (std::uint64_t at = from; at < to; ++count) {
     const Image* image = head_.Holds(at) ? &head_ : partHead_.Holds(at) ? &partHead_ : &block_;
-    if (!image->Holds(at) || count == 3) return false;
+    if (!image->Holds(at) || count == 3) return 0;
     const std::uint64_t end = std::min<std::uint64_t>(to, image->offset + image->bytes.size());
     parts[count] = {const_cast<std::uint8_t*>(image->bytes.data() + (at - image->offset)), end - at};
     at = end;
   }
-  return sink_->WriteGatheredAt(from, parts, count);
+  return count;
 }
 
-// Writes [from, countEnd), which ends with a count, and [counted, countedEnd),
-// what the count newly covers. Within one page that is one request, which a
-// kill cannot split; else the covered bytes go first.
-bool AviWriter::WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted,
-                                std::uint64_t countedEnd) {
-  if (WithinOnePage(from, countedEnd)) return WriteSpan(from, countedEnd);
-  return WriteSpan(counted, countedEnd) && WriteSpan(from, countEnd);
+// Writes [from, to) of the file again, as the images in memory hold it, in
+// one request.
+bool AviWriter::WriteSpan(std::uint64_t from, std::uint64_t to) {
+  iovec parts[3];
+  const int count = Gather(from, to, parts);
+  return count > 0 && sink_->WriteGatheredAt(from, parts, count);
+}
+
+// Whether spans [first, end) not yet written can go in one request that a
+// kill cannot split: a single span, or several within one page of the file,
+// whose stretch leaves out no later span's changed bytes (those it would
+// write before their turn).
+bool AviWriter::OneRequest(std::span<const Span> spans, std::span<const bool> written, std::size_t first,
+                           std::size_t end) const {
+  if (end == first + 1) return true;
+  std::uint64_t from = UINT64_MAX, to = 0;
+  for (std::size_t i = first; i < end; ++i)
+    if (!written[i]) from = std::min(from, spans[i].from), to = std::max(to, spans[i].to);
+  iovec parts[3];
+  if (!WithinOnePage(from, to) || Gather(from, to, parts) == 0) return false;
+  for (std::size_t i = end; i < spans.size(); ++i)
+    if (!written[i] && !spans[i].anytime && spans[i].from < to && from < spans[i].to) return false;
+  return true;
+}
+
+// Writes the spans, each no earlier than those before it, in as few
+// requests as that allows. A span that may go at any time goes with
+// whichever request covers it first.
+bool AviWriter::WriteInOrder(std::span<const Span> spans) {
+  std::array<bool, 8> written{};
+  assert(spans.size() <= written.size());
+  for (std::size_t first = 0; first < spans.size(); ++first) {
+    if (written[first]) continue;
+    std::size_t end = spans.size();
+    while (!OneRequest(spans, std::span<const bool>(written.data(), spans.size()), first, end)) --end;
+    std::uint64_t from = UINT64_MAX, to = 0;
+    for (std::size_t i = first; i < end; ++i)
+      if (!written[i]) from = std::min(from, spans[i].from), to = std::max(to, spans[i].to);
+    if (!WriteSpan(from, to)) return false;
+    for (std::size_t i = first; i < spans.size(); ++i)
+      written[i] = written[i] || i < end || (spans[i].anytime && spans[i].from < to && from < spans[i].to);
+  }
+  return true;
 }
 
 // ---- the structures of the file ----
@@ -123,31 +159,34 @@ bool AviWriter::SetFormat(const void* format, std::uint32_t size) {
   return WriteHeaders();
 }
 
-// RIFF 'AVI ' with the header list and an empty 'movi' list. The 'odml'
-// list comes before the stream's, so that every count a frame changes (the
-// RIFF size, 'avih', 'dmlh', 'strh' and the super index) lies in the file's
-// first bytes, where one request updates them all.
+// RIFF 'AVI ' with the header list, the first index block and an empty
+// 'movi' list. The block waits outside 'movi', so that frame 0 opens it as
+// readers of 'idx1' expect, and beside 'dmlh' and the 'movi' size, so that
+// one request within a page updates them all for each frame it lists.
 bool AviWriter::WriteHeaders() {
   RiffBuilder header;
   header.OpenList("RIFF", "AVI ");
   header.OpenList("LIST", "hdrl");
   avihOffset_ = header.Reserve("avih", kAvihSize);
-  header.OpenList("LIST", "odml");
-  dmlhOffset_ = header.Reserve("dmlh", kDmlhSize);
-  header.CloseChunk();  // odml
   header.OpenList("LIST", "strl");
   strhOffset_ = header.Reserve("strh", kStrhSize);
   header.OpenChunk("strf").Raw(format_.data(), format_.size()).CloseChunk();
   indxOffset_ = header.Reserve("indx", kIndxSize);
   header.CloseChunk();  // strl
+  header.OpenList("LIST", "odml");
+  dmlhOffset_ = header.Reserve("dmlh", kDmlhSize);
+  header.CloseChunk();  // odml
   header.CloseChunk();  // hdrl
+  riffStart_ = 0;
+  const std::uint64_t firstBlock = header.Data().size();
+  OpenStandardIndex(header, 0).Zeros(8 * kFirstBlockCapacity).CloseChunk();
   moviStart_ = header.Data().size();
   header.OpenList("LIST", "movi").CloseChunk();
   header.CloseChunk();  // RIFF
-  riffStart_ = 0;
   riffCount_ = 1;
   end_ = 0;
   head_ = {0, header.Data()};
+  OpenBlock(firstBlock, moviStart_ - firstBlock);
   SetSuperIndex(0);
   SetCounts();
   SetOpenRiffSizes(head_.bytes.size(), head_.bytes.size());
@@ -165,16 +204,12 @@ std::uint64_t AviWriter::PartSizeWith(std::uint32_t frameSize, bool newBlock) co
   return end_ - riffStart_ + 8 + frameSize + (frameSize & 1u) + indexes + (newBlock ? kIndexHeaderSize + 8 : 0);
 }
 
-std::uint32_t AviWriter::BlockCapacity() const {
-  return static_cast<std::uint32_t>((block_.bytes.size() - kIndexHeaderSize) / 8);
-}
-
 // An index block to go at the end of the file: an 'ix00' of the open RIFF
 // listing no frame yet, with room for the frames to come, as much as the
 // RIFF has left.
 AviWriter::Image AviWriter::NewBlock(std::uint32_t frameSize) const {
   std::uint64_t capacity =
-      blocks_.empty() ? kFirstBlockCapacity : std::min<std::uint64_t>(2ull * BlockCapacity(), kLargestBlockCapacity);
+      blocks_.empty() ? kFirstBlockCapacity : std::min<std::uint64_t>(2ull * blockCapacity_, kLargestBlockCapacity);
   const std::uint64_t partSize = PartSizeWith(frameSize, true);
   capacity = partSize < riffPartSize_ ? std::min(capacity, 1 + (riffPartSize_ - partSize) / 8) : 1;
   RiffBuilder block;
@@ -182,17 +217,31 @@ AviWriter::Image AviWriter::NewBlock(std::uint32_t frameSize) const {
   return {end_, block.Data()};
 }
 
-// Puts `frame` into the block as its entry `entry`, and counts it.
-void AviWriter::ListInBlock(Image& block, std::size_t entry, const Chunk& frame) const {
-  const std::uint64_t at = block.offset + kIndexHeaderSize + 8 * entry;
-  block.Put32(at, Size32(frame.offset + 8 - riffStart_));  // dwOffset, of the frame's data
-  block.Put32(at + 4, frame.size);                         // dwSize
-  block.Put32(block.offset + kEntriesInUseAt, Size32(entry + 1));
+// Makes the block at `offset`, of `bytes` bytes, the one the next frame's entry goes into.
+void AviWriter::OpenBlock(std::uint64_t offset, std::size_t bytes) {
+  blockAt_ = offset;
+  blockCapacity_ = static_cast<std::uint32_t>((bytes - kIndexHeaderSize) / 8);
+  blockFirst_ = riffFrames_.size();
+  blockOpen_ = true;
+  blocks_.push_back(offset);
+}
+
+// The image that holds the open block: the first RIFF's head for its first
+// block, else the block written with its first frame.
+AviWriter::Image& AviWriter::BlockImage() { return head_.Holds(blockAt_) ? head_ : block_; }
+
+// Puts `frame` into the block at `blockAt`, which `image` holds, as its
+// entry `entry`, and counts it.
+void AviWriter::ListInBlock(Image& image, std::uint64_t blockAt, std::size_t entry, const Chunk& frame) const {
+  const std::uint64_t at = blockAt + kIndexHeaderSize + 8 * entry;
+  image.Put32(at, Size32(frame.offset + 8 - riffStart_));  // dwOffset, of the frame's data
+  image.Put32(at + 4, frame.size);                         // dwSize
+  image.Put32(blockAt + kEntriesInUseAt, Size32(entry + 1));
 }
 
 bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   if (!headersWritten_ || finished_) return false;
-  bool newBlock = !blockOpen_ || riffFrames_.size() - blockFirst_ == BlockCapacity();
+  bool newBlock = !blockOpen_ || riffFrames_.size() - blockFirst_ == blockCapacity_;
   // The open RIFF closes when this frame and its share of the indexes would
   // carry it past the limit, or when the super index has no room left.
   const bool full =
@@ -206,7 +255,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   // already listing it: nothing points to the block until PublishFrame.
   Image block = newBlock ? NewBlock(size) : Image{};
   const Chunk frame{end_ + block.bytes.size(), size};
-  if (newBlock) ListInBlock(block, 0, frame);
+  if (newBlock) ListInBlock(block, block.offset, 0, frame);
   RiffBuilder header;
   header.U32(kFrameChunk).U32(size);
   const std::uint8_t pad = 0;
@@ -220,9 +269,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   }
   if (newBlock) {
     block_ = std::move(block);
-    blockFirst_ = riffFrames_.size();
-    blockOpen_ = true;
-    blocks_.push_back(block_.offset);
+    OpenBlock(block_.offset, block_.bytes.size());
   }
   riffFrames_.push_back(frame);
   end_ = frame.offset + 8 + size + (size & 1u);
@@ -231,7 +278,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   largestFrame_ = std::max(largestFrame_, size);
   // A frame this fails to list is listed when its RIFF closes; the next
   // frame starts a new block.
-  if (!PublishFrame()) blockOpen_ = false;
+  if (!PublishFrame(newBlock)) blockOpen_ = false;
   return true;
 }
 
@@ -240,26 +287,32 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
 // or for a block's first frame the super index's, which reaches the block.
 // A writer killed in between leaves a file whose counts claim one frame
 // more than its indexes list, and whose indexes list only whole frames.
-bool AviWriter::PublishFrame() {
+// `listedAhead`: the block went to disk with the frame, already listing it.
+bool AviWriter::PublishFrame(bool listedAhead) {
   const std::size_t entry = riffFrames_.size() - 1 - blockFirst_;
-  if (entry == 0) {
-    superIndex_.push_back({block_.offset, Size32(block_.bytes.size()), 1, true});
-  } else {
-    ListInBlock(block_, entry, riffFrames_.back());
+  ListInBlock(BlockImage(), blockAt_, entry, riffFrames_.back());
+  if (entry == 0)
+    superIndex_.push_back({blockAt_, Size32(kIndexHeaderSize + 8 * std::uint64_t{blockCapacity_}), 1, true});
+  else
     superIndex_.back().frames = Size32(entry + 1);
-  }
   SetSuperIndex(superIndex_.size() - 1);
   SetCounts();
   SetOpenRiffSizes(end_, end_);
-  // A list's size never runs past its parent's: the first RIFF's own size,
-  // which its header holds, goes before its 'movi' size.
-  if (entry == 0) return (riffCount_ != 1 || WriteSpan(4, 8)) && WriteOpenRiffSizes() && WriteHeaderCounts();
-  // The RIFF's first block follows its sizes: one request for both.
-  const bool afterSizes = block_.offset == moviStart_ + 12;
-  const std::uint64_t countAt = block_.offset + kEntriesInUseAt;
-  const std::uint64_t entryAt = block_.offset + kIndexHeaderSize + 8 * entry;
-  return WriteHeaderCounts() && (afterSizes || WriteOpenRiffSizes()) &&
-         WriteCountAfter(afterSizes ? PartSizesAt() : countAt, countAt + 4, entryAt, entryAt + 8);
+  const std::uint64_t newest = SuperEntryAt(superIndex_.size() - 1);
+  const Span dmlh{dmlhOffset_, dmlhOffset_ + 4}, partSizes{PartSizesAt(), moviStart_ + 8};
+  if (entry == 0) {
+    // A list's size never runs past its parent's: the first RIFF's own size
+    // goes before its 'movi' size.
+    const Span firstRiffSize{4, 8}, counts{8, indxOffset_ + 4}, superCount{indxOffset_ + 4, indxOffset_ + 8};
+    const Span listing{blockAt_ + kEntriesInUseAt, blockAt_ + kIndexHeaderSize + 8, true};
+    const Span superEntry{newest, newest + 16, true};
+    if (riffCount_ != 1) return WriteInOrder(std::array{partSizes, dmlh, counts, superEntry, superCount});
+    if (listedAhead) return WriteInOrder(std::array{firstRiffSize, partSizes, dmlh, counts, superEntry, superCount});
+    return WriteInOrder(std::array{firstRiffSize, partSizes, dmlh, counts, listing, superEntry, superCount});
+  }
+  const std::uint64_t countAt = blockAt_ + kEntriesInUseAt, entryAt = blockAt_ + kIndexHeaderSize + 8 * entry;
+  return WriteInOrder(std::array{Span{4, indxOffset_ + 8}, Span{newest, newest + 16}, dmlh, partSizes,
+                                 Span{entryAt, entryAt + 8, true}, Span{countAt, countAt + 4}});
 }
 
 // Opens an 'ix00' chunk of the open RIFF and writes its header; its entries follow.
@@ -361,16 +414,17 @@ void AviWriter::SetOpenRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd) {
   image.Put32(riffStart_ + 4, Size32(riffEnd - riffStart_ - 8));
 }
 
-// The first RIFF's size, its header's counts and the super index up to its
-// newest entry, which a new block's first frame adds.
-bool AviWriter::WriteHeaderCounts() {
-  const std::uint64_t countEnd = indxOffset_ + 8;
-  if (superIndex_.empty()) return WriteSpan(4, countEnd);
-  const std::uint64_t newest = SuperEntryAt(superIndex_.size() - 1);
-  return WriteCountAfter(4, countEnd, newest, newest + 16);
+// The blocks become filler: nothing points to them any more.
+void AviWriter::MarkBlocksJunk() {
+  RiffBuilder junk;
+  junk.Tag("JUNK");
+  for (std::uint64_t offset : blocks_) {
+    if (head_.Holds(offset)) head_.Put(offset, junk.Data());
+    // A block left as it is, should this fail, is an index nothing points to.
+    static_cast<void>(WriteAt(offset, junk.Data()));
+  }
+  block_ = {};
 }
-
-bool AviWriter::WriteOpenRiffSizes() { return WriteSpan(PartSizesAt(), moviStart_ + 8); }
 
 // 'idx1' of the first RIFF, after its 'movi': offsets from the 'movi' fourcc.
 std::vector<std::uint8_t> AviWriter::LegacyIndex() const {
@@ -388,7 +442,9 @@ std::vector<std::uint8_t> AviWriter::LegacyIndex() const {
 // Ends the open RIFF: one index of all its frames in place of its blocks,
 // idx1 after the first RIFF's 'movi', and the final sizes.
 bool AviWriter::CloseRiff() {
-  if (!riffFrames_.empty()) {
+  if (riffFrames_.empty()) {
+    MarkBlocksJunk();  // the first RIFF's block, which listed no frame
+  } else {
     const std::uint64_t at = end_;
     const std::vector<std::uint8_t> index = StandardIndex();
     if (Append(index)) {
@@ -398,11 +454,7 @@ bool AviWriter::CloseRiff() {
       // One request swaps the blocks' entries for the new index's, so that
       // no reader finds the RIFF's frames twice or only in part.
       if (!WriteSpan(indxOffset_ + 4, SuperEntryAt(superIndex_.size()))) return false;
-      // The blocks stay in the file as filler.
-      RiffBuilder junk;
-      junk.Tag("JUNK");
-      // A block left as it is, should this fail, is an index nothing points to.
-      for (std::uint64_t offset : blocks_) static_cast<void>(WriteAt(offset, junk.Data()));
+      MarkBlocksJunk();
     } else {
       // No room for the index: the blocks stay the RIFF's index.
       for (IndexEntry& entry : superIndex_) entry.interim = false;
@@ -415,7 +467,8 @@ bool AviWriter::CloseRiff() {
   blockOpen_ = false;
   SetOpenRiffSizes(moviEnd, end_);
   SetCounts();
-  return WriteHeaderCounts() && WriteOpenRiffSizes();
+  return WriteInOrder(std::array{Span{4, indxOffset_ + 8}, Span{dmlhOffset_, dmlhOffset_ + 4},
+                                 Span{PartSizesAt(), moviStart_ + 8}});
 }
 
 // RIFF 'AVIX' with an empty 'movi' list, for the frames past the limit.

@@ -2,11 +2,14 @@
 // straight to its sink. Past the first RIFF part (1 GiB in a file) the file
 // goes on as OpenDML (AVI 2.0) in further parts. Each frame is indexed and
 // counted on disk as it is written, in an order that leaves a readable file
-// holding every whole frame wherever the writer is killed.
+// holding every whole frame wherever the writer is killed. The layout is the
+// conventional one: 'hdrl' holds 'avih', the stream's 'strl' and then 'odml';
+// the first 'movi' list begins with frame 0.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,29 +78,37 @@ class AviWriter {
     void Put(std::uint64_t at, const std::vector<std::uint8_t>& data);
     void Put32(std::uint64_t at, std::uint32_t value);
   };
+  // A stretch of the file to write again as the images hold it; `anytime`
+  // where nothing points to its bytes yet, so that they may go early.
+  struct Span {
+    std::uint64_t from, to;
+    bool anytime = false;
+  };
 
   [[nodiscard]] bool WriteHeaders();
   void CutBack();
   [[nodiscard]] bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
   [[nodiscard]] bool Append(const std::vector<std::uint8_t>& bytes);
+  int Gather(std::uint64_t from, std::uint64_t to, iovec (&parts)[3]) const;
   [[nodiscard]] bool WriteSpan(std::uint64_t from, std::uint64_t to);
-  [[nodiscard]] bool WriteCountAfter(std::uint64_t from, std::uint64_t countEnd, std::uint64_t counted,
-                                     std::uint64_t countedEnd);
+  bool OneRequest(std::span<const Span> spans, std::span<const bool> written, std::size_t first,
+                  std::size_t end) const;
+  [[nodiscard]] bool WriteInOrder(std::span<const Span> spans);
   RiffBuilder& OpenStandardIndex(RiffBuilder& index, std::uint32_t entriesInUse) const;
   std::vector<std::uint8_t> StandardIndex() const;
   std::vector<std::uint8_t> LegacyIndex() const;
   std::uint64_t PartSizeWith(std::uint32_t frameSize, bool newBlock) const;
-  std::uint32_t BlockCapacity() const;
   Image NewBlock(std::uint32_t frameSize) const;
-  void ListInBlock(Image& block, std::size_t entry, const Chunk& frame) const;
-  [[nodiscard]] bool PublishFrame();
+  void OpenBlock(std::uint64_t offset, std::size_t bytes);
+  Image& BlockImage();
+  void ListInBlock(Image& image, std::uint64_t blockAt, std::size_t entry, const Chunk& frame) const;
+  [[nodiscard]] bool PublishFrame(bool listedAhead);
   std::uint64_t SuperEntryAt(std::size_t entry) const;
   std::uint64_t PartSizesAt() const;
   void SetCounts();
   void SetSuperIndex(std::size_t from);
   void SetOpenRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd);
-  [[nodiscard]] bool WriteHeaderCounts();
-  [[nodiscard]] bool WriteOpenRiffSizes();
+  void MarkBlocksJunk();
   [[nodiscard]] bool CloseRiff();
   [[nodiscard]] bool OpenRiff();
 
@@ -123,7 +134,9 @@ class AviWriter {
 
   Image head_;                         // the first RIFF from its start to its 'movi' list header
   Image partHead_;                     // the 'RIFF' 'AVIX' and 'movi' list headers of an open later part
-  Image block_;                        // the open RIFF's newest index block: an 'ix00' with room
+  Image block_;                        // a block written in 'movi' with its first frame
+  std::uint64_t blockAt_ = 0;          // the open RIFF's newest index block: an 'ix00' with room
+  std::uint32_t blockCapacity_ = 0;    // entries it has room for
   std::size_t blockFirst_ = 0;         // of riffFrames_, the first the block lists
   bool blockOpen_ = false;             // the block takes the next frame's entry
   std::vector<std::uint64_t> blocks_;  // offsets of every block of the open RIFF

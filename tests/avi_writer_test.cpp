@@ -127,6 +127,25 @@ class AviWriterTest : public ::testing::Test {
     }
   }
 
+  // The layout every reader knows, readers of the platform's own AVI
+  // services among them: 'hdrl' holds 'avih', the stream's 'strl' ('strh',
+  // 'strf', 'indx') and then 'odml'; the first 'movi' begins with frame 0.
+  static void ExpectConventionalLayout(const RiffFile& file) {
+    const auto ids = [](const RiffChunk& list) {
+      std::vector<std::string> names;
+      for (const RiffChunk& child : list.children) names.push_back(child.listType.empty() ? child.id : child.listType);
+      return names;
+    };
+    const RiffChunk& first = file.Part(0);
+    EXPECT_EQ(ids(first.Get("hdrl")), (std::vector<std::string>{"avih", "strl", "odml"}));
+    EXPECT_EQ(ids(first.Get("strl")), (std::vector<std::string>{"strh", "strf", "indx"}));
+    const RiffChunk& movi = first.Get("movi");
+    if (movi.size > 4) {
+      EXPECT_EQ(file.Bytes(movi.offset + 4, 4), (std::vector<std::uint8_t>{'0', '0', 'd', 'b'}))
+          << "the first chunk in 'movi'";
+    }
+  }
+
   // What a reader finds in a file cut short by a kill: indexes that list whole
   // frames only, in order, every whole frame but at most the one being listed;
   // counts that claim those frames or that one more; and RIFF sizes that hold
@@ -138,6 +157,7 @@ class AviWriterTest : public ::testing::Test {
       EXPECT_EQ(whole.size(), 0u);
       return;
     }
+    ExpectConventionalLayout(file);
     const auto listed = testing_support::ReadOpenDmlIndexes(file, testing_support::RiffEnd::kMayBeCut);
     ASSERT_LE(listed.size(), whole.size());
     EXPECT_GE(listed.size() + 1, whole.size()) << "whole frames not listed";
@@ -172,6 +192,7 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
   Write(kFrames);
   const RiffFile file(path, true);
   ASSERT_EQ(file.Parts().size(), 4u);
+  ExpectConventionalLayout(file);
   std::vector<std::uint32_t> framesPerPart;
   for (const RiffChunk& part : file.Parts()) {
     EXPECT_EQ(part.listType, &part == &file.Part(0) ? "AVI " : "AVIX");
@@ -249,11 +270,15 @@ TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed
   std::filesystem::remove(copy);
 
   // The writes went where they had to: two parts, the first with two blocks
-  // (JUNK once it closed) and entries written ahead of a count in another page.
+  // (JUNK once it closed), one before its 'movi' and one in it, and entries
+  // written ahead of a count in another page.
   const RiffFile file(path, true);
   ASSERT_EQ(file.Parts().size(), 2u);
-  const auto& firstMovi = file.Part(0).Get("movi").children;
-  EXPECT_EQ(std::count_if(firstMovi.begin(), firstMovi.end(), [](const RiffChunk& c) { return c.id == "JUNK"; }), 2);
+  const auto junk = [](const std::vector<RiffChunk>& chunks) {
+    return std::count_if(chunks.begin(), chunks.end(), [](const RiffChunk& c) { return c.id == "JUNK"; });
+  };
+  EXPECT_EQ(junk(file.Part(0).children), 1);
+  EXPECT_EQ(junk(file.Part(0).Get("movi").children), 1);
   EXPECT_GT(entriesWrittenAhead, 0);
   EXPECT_GT(readByTools, 20);
   EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), FramesOnDisk(file));

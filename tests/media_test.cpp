@@ -10,6 +10,7 @@
 
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/FramePattern.h"
+#include "tests/support/PlatformAviReader.h"
 #include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
 
@@ -98,6 +99,20 @@ TEST_F(MediaTest, ReadersSeeOneRawStreamAndDecodeTheBitmapsWritten) {
   }
   EXPECT_EQ(DecodedByGStreamer(), 6);
   EXPECT_EQ(CommandOutput("gst-discoverer-1.0 " + path + " 2>&1 | grep -i -c -E 'warn|error'"), "0");
+}
+
+// A reader built to the platform's own AVI file services reads every depth
+// whole, and a file past 1 GiB up to its first part's last frame.
+TEST_F(MediaTest, PlatformAviServicesReadEveryDepthAndTheFirstPartPastOneGibibyte) {
+  for (int depth : {3, 2, 1, 0}) {
+    ASSERT_NE(Record(320, 240, 30, depth).find("stopped 30"), std::string::npos);
+    testing_support::ExpectReadByPlatformAviServices(path, 30);
+  }
+  ASSERT_NE(Record(1024, 1024, 400).find("stopped 400"), std::string::npos);
+  const RiffFile file(path, true);
+  ASSERT_EQ(file.Parts().size(), 2u);
+  testing_support::ExpectReadByPlatformAviServices(
+      path, static_cast<std::uint32_t>(testing_support::FrameChunks(file.Part(0)).size()));
 }
 
 TEST_F(MediaTest, IndexedDepthsDecodeWithTheColoursOfTheirColourTables) {

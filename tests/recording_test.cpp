@@ -19,6 +19,7 @@
 #include "tests/support/Desktop.h"
 #include "tests/support/FixedTick.h"
 #include "tests/support/FormLoop.h"
+#include "tests/support/PlatformAviReader.h"
 #include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
 #include "tests/support/WindowImage.h"
@@ -51,6 +52,7 @@ void ExpectCompleteRecording(const std::string& path) {
   EXPECT_EQ(FfmpegFrameCount(path), static_cast<int>(chunks));
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
   EXPECT_GT(chunks, 5u);
+  testing_support::ExpectReadByPlatformAviServices(path, inFirstPart);
 }
 
 // Pixels of a recorded frame (R, G, B bytes) that differ from the top left

@@ -1,0 +1,19 @@
+// Recordings read through the platform's own AVI file services: Wine's,
+// driven by a small Windows program built against them (tools/vfw_read.c),
+// used only as a reader, as ffmpeg is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace testing_support {
+
+// Reads the recording at `path` (an absolute path) through those services
+// and checks what they give against the file: the stream length its header
+// declares, `framesToRead` frames read in order, and the first and the last
+// of them byte for byte as the file holds them. That reader goes by 'idx1'
+// alone, so in a file past 1 GiB it reaches the first RIFF part's frames.
+// Skips, with a note, where the build found no cross compiler or Wine.
+void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t framesToRead);
+
+}  // namespace testing_support
