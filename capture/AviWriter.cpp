@@ -467,8 +467,8 @@ bool AviWriter::CloseRiff() {
   blockOpen_ = false;
   SetOpenRiffSizes(moviEnd, end_);
   SetCounts();
-  return WriteInOrder(std::array{Span{4, indxOffset_ + 8}, Span{dmlhOffset_, dmlhOffset_ + 4},
-                                 Span{PartSizesAt(), moviStart_ + 8}});
+  return WriteInOrder(
+      std::array{Span{4, indxOffset_ + 8}, Span{dmlhOffset_, dmlhOffset_ + 4}, Span{PartSizesAt(), moviStart_ + 8}});
 }
 
 // RIFF 'AVIX' with an empty 'movi' list, for the frames past the limit.
