@@ -24,8 +24,12 @@ constexpr std::uint32_t kIndxSize = 24 + 16 * AviWriter::kSuperIndexCapacity;
 // An 'ix00' chunk: its tag and size, then the index's 24-byte header
 // (nEntriesInUse at 12 from the tag), then 8 bytes per frame.
 constexpr std::uint64_t kIndexHeaderSize = 32, kEntriesInUseAt = 12;
-// Entries of a RIFF part's first index block; each further block has room
-// for twice as many as the one before, up to the largest.
+// A block in 'movi' stands inside a 'JUNK' chunk, which readers that walk
+// 'movi' for want of 'idx1' pass over; the super index points inside it.
+constexpr std::uint64_t kWrapperSize = 8;
+// Entries of a RIFF part's first index block where its frames' size is not
+// known ahead; each further block has room for twice as many as the one
+// before, up to the largest.
 constexpr std::uint32_t kFirstBlockCapacity = 256, kLargestBlockCapacity = 1u << 16;
 // A killed writer's request may have stopped between two pages of the file,
 // never within one; 4096 is the smallest page size.
@@ -179,7 +183,7 @@ bool AviWriter::WriteHeaders() {
   header.CloseChunk();  // hdrl
   riffStart_ = 0;
   const std::uint64_t firstBlock = header.Data().size();
-  OpenStandardIndex(header, 0).Zeros(8 * kFirstBlockCapacity).CloseChunk();
+  OpenStandardIndex(header, 0).Zeros(8 * std::uint64_t{FirstBlockCapacity(firstBlock)}).CloseChunk();
   moviStart_ = header.Data().size();
   header.OpenList("LIST", "movi").CloseChunk();
   header.CloseChunk();  // RIFF
@@ -195,25 +199,44 @@ bool AviWriter::WriteHeaders() {
   return true;
 }
 
+// Room in the first RIFF's block, which stands before 'movi', for as many
+// frames of the format's image size as the RIFF will hold, so that its
+// 'movi' holds frames alone until it closes: readers that walk 'movi' for
+// want of 'idx1' (a recording cut short) take nothing else in it. The block
+// starts at `blockAt`.
+std::uint32_t AviWriter::FirstBlockCapacity(std::uint64_t blockAt) const {
+  const std::uint64_t imageSize = static_cast<std::uint32_t>(FormatField(format_, 20));  // biSizeImage
+  if (imageSize == 0) return kFirstBlockCapacity;
+  // Each frame: its chunk, its entries in the block, the closing 'ix00' and 'idx1'.
+  const std::uint64_t perFrame = 8 + imageSize + (imageSize & 1u) + 8 + 8 + 16;
+  // Besides: the block's and the closing index's headers, 'movi' and 'idx1'.
+  const std::uint64_t fixed = blockAt + 2 * kIndexHeaderSize + 12 + 8;
+  if (fixed + perFrame >= riffPartSize_) return 1;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>((riffPartSize_ - fixed) / perFrame, kLargestBlockCapacity));
+}
+
 // What the open RIFF would come to with one more frame of `frameSize` bytes,
 // its share of the indexes written when the RIFF closes, and a new index
 // block with its first entry if it takes one.
 std::uint64_t AviWriter::PartSizeWith(std::uint32_t frameSize, bool newBlock) const {
   const std::uint64_t frames = riffFrames_.size() + 1;
   const std::uint64_t indexes = kIndexHeaderSize + 8 * frames + (riffCount_ == 1 ? 8 + 16 * frames : 0);
-  return end_ - riffStart_ + 8 + frameSize + (frameSize & 1u) + indexes + (newBlock ? kIndexHeaderSize + 8 : 0);
+  return end_ - riffStart_ + 8 + frameSize + (frameSize & 1u) + indexes +
+         (newBlock ? kWrapperSize + kIndexHeaderSize + 8 : 0);
 }
 
 // An index block to go at the end of the file: an 'ix00' of the open RIFF
 // listing no frame yet, with room for the frames to come, as much as the
-// RIFF has left.
+// RIFF has left, in its 'JUNK' wrapper.
 AviWriter::Image AviWriter::NewBlock(std::uint32_t frameSize) const {
   std::uint64_t capacity =
       blocks_.empty() ? kFirstBlockCapacity : std::min<std::uint64_t>(2ull * blockCapacity_, kLargestBlockCapacity);
   const std::uint64_t partSize = PartSizeWith(frameSize, true);
   capacity = partSize < riffPartSize_ ? std::min(capacity, 1 + (riffPartSize_ - partSize) / 8) : 1;
   RiffBuilder block;
+  block.OpenChunk("JUNK");
   OpenStandardIndex(block, 0).Zeros(8 * capacity).CloseChunk();
+  block.CloseChunk();
   return {end_, block.Data()};
 }
 
@@ -255,7 +278,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   // already listing it: nothing points to the block until PublishFrame.
   Image block = newBlock ? NewBlock(size) : Image{};
   const Chunk frame{end_ + block.bytes.size(), size};
-  if (newBlock) ListInBlock(block, block.offset, 0, frame);
+  if (newBlock) ListInBlock(block, block.offset + kWrapperSize, 0, frame);
   RiffBuilder header;
   header.U32(kFrameChunk).U32(size);
   const std::uint8_t pad = 0;
@@ -269,7 +292,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   }
   if (newBlock) {
     block_ = std::move(block);
-    OpenBlock(block_.offset, block_.bytes.size());
+    OpenBlock(block_.offset + kWrapperSize, block_.bytes.size() - kWrapperSize);
   }
   riffFrames_.push_back(frame);
   end_ = frame.offset + 8 + size + (size & 1u);
@@ -299,20 +322,24 @@ bool AviWriter::PublishFrame(bool listedAhead) {
   SetCounts();
   SetOpenRiffSizes(end_, end_);
   const std::uint64_t newest = SuperEntryAt(superIndex_.size() - 1);
+  const std::uint64_t countAt = blockAt_ + kEntriesInUseAt, entryAt = blockAt_ + kIndexHeaderSize + 8 * entry;
   const Span dmlh{dmlhOffset_, dmlhOffset_ + 4}, partSizes{PartSizesAt(), moviStart_ + 8};
   if (entry == 0) {
     // A list's size never runs past its parent's: the first RIFF's own size
     // goes before its 'movi' size.
     const Span firstRiffSize{4, 8}, counts{8, indxOffset_ + 4}, superCount{indxOffset_ + 4, indxOffset_ + 8};
-    const Span listing{blockAt_ + kEntriesInUseAt, blockAt_ + kIndexHeaderSize + 8, true};
-    const Span superEntry{newest, newest + 16, true};
+    const Span listing{countAt, entryAt + 8, true}, superEntry{newest, newest + 16, true};
     if (riffCount_ != 1) return WriteInOrder(std::array{partSizes, dmlh, counts, superEntry, superCount});
     if (listedAhead) return WriteInOrder(std::array{firstRiffSize, partSizes, dmlh, counts, superEntry, superCount});
-    return WriteInOrder(std::array{firstRiffSize, partSizes, dmlh, counts, listing, superEntry, superCount});
+    return WriteInOrder(std::array{firstRiffSize, partSizes, listing, dmlh, counts, superEntry, superCount});
   }
-  const std::uint64_t countAt = blockAt_ + kEntriesInUseAt, entryAt = blockAt_ + kIndexHeaderSize + 8 * entry;
-  return WriteInOrder(std::array{Span{4, indxOffset_ + 8}, Span{newest, newest + 16}, dmlh, partSizes,
-                                 Span{entryAt, entryAt + 8, true}, Span{countAt, countAt + 4}});
+  const Span header{4, indxOffset_ + 8}, superEntry{newest, newest + 16}, listed{entryAt, entryAt + 8, true},
+      count{countAt, countAt + 4};
+  // The first RIFF's block follows 'dmlh' closely: there 'dmlh' waits to go
+  // with the block's count.
+  if (WithinOnePage(dmlh.from, count.to))
+    return WriteInOrder(std::array{header, superEntry, partSizes, listed, dmlh, count});
+  return WriteInOrder(std::array{header, superEntry, dmlh, partSizes, listed, count});
 }
 
 // Opens an 'ix00' chunk of the open RIFF and writes its header; its entries follow.

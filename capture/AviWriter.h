@@ -96,6 +96,7 @@ class AviWriter {
   RiffBuilder& OpenStandardIndex(RiffBuilder& index, std::uint32_t entriesInUse) const;
   std::vector<std::uint8_t> StandardIndex() const;
   std::vector<std::uint8_t> LegacyIndex() const;
+  std::uint32_t FirstBlockCapacity(std::uint64_t blockAt) const;
   std::uint64_t PartSizeWith(std::uint32_t frameSize, bool newBlock) const;
   Image NewBlock(std::uint32_t frameSize) const;
   void OpenBlock(std::uint64_t offset, std::size_t bytes);

@@ -107,6 +107,7 @@ class AviWriterTest : public ::testing::Test {
     std::memcpy(format + 8, &height, 4);
     format[12] = 1;   // biPlanes
     format[14] = 24;  // biBitCount
+    std::memcpy(format + 20, &imageSize, 4);
     ASSERT_TRUE(writer.SetFormat(format, sizeof format));
     std::vector<std::uint8_t> frame(frameSize);
     for (int i = 0; i < frames; ++i) {
@@ -183,6 +184,7 @@ class AviWriterTest : public ::testing::Test {
   const std::string path = testing::TempDir() + "avi_writer_test_" + std::to_string(getpid()) + ".avi";
   std::uint64_t partSize = kPartSize;
   std::uint32_t frameSize = kFrameSize;
+  std::uint32_t imageSize = 0;  // biSizeImage of the format
   bool holes = false;
   std::function<void(std::size_t bytes)> afterEachWrite;
 };
@@ -238,50 +240,75 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
 
 // A writer killed between any two of its writes, or between two pages of
 // one, leaves its file as it stands then; a copy taken there is what a reader
-// finds. Frames of four
-// bytes fill the first part's first index block and most of a second before
-// the part closes; the next part takes the rest, its block's entries running
-// into the next page of the file (for this part size). ffprobe and GStreamer
-// read the first six copies that hold a frame, and every 97th.
+// finds. Frames of four bytes, in two parts, laid out two ways:
+// - with no image size in the format, the first part's block before 'movi'
+//   has its default room and a second block follows in 'movi'; the next
+//   part's block has its entries run into the next page of the file, so that
+//   an entry goes ahead of its count;
+// - with the image size, the first part's block has room for all its frames
+//   and runs from the page of its count into the next, where 'movi' begins.
+// ffprobe and GStreamer read the first six copies that hold a frame, and
+// every 97th.
 TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed) {
+  struct Layout {
+    std::uint32_t imageSize;
+    std::uint64_t partSize;
+    int blocksInFirstMovi;
+    bool firstBlockAcrossPages, entryAheadOfItsCount;
+  };
   frameSize = 4;
-  partSize = 85000;
-  const std::string copy = path + ".killed";
-  int writes = 0, entriesWrittenAhead = 0, readByTools = 0;
-  afterEachWrite = [&](std::size_t bytes) {
-    ++writes;
-    entriesWrittenAhead += bytes == 8;
-    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
-    SCOPED_TRACE("killed after write " + std::to_string(writes));
-    try {
-      ExpectEveryWholeFrameButTheNewestListed(copy);
-    } catch (const std::exception& error) {  // a malformed file: fail here, not inside the writer
-      ADD_FAILURE() << error.what();
-    }
-    const RiffFile file(copy, false, testing_support::RiffEnd::kMayBeCut);
-    const int whole = static_cast<int>(testing_support::WholeFramesOnDisk(file).size());
-    if (whole == 0 || (readByTools >= 6 && writes % 97 != 0)) return;
-    ++readByTools;
-    for (const int read : {testing_support::FfprobePacketCount(copy), testing_support::GStreamerPacketCount(copy)})
-      EXPECT_GE(read, whole - 1) << whole << " whole frames on disk";
-  };
-  Write(500);
-  afterEachWrite = {};
-  std::filesystem::remove(copy);
+  for (const Layout& layout : {Layout{.imageSize = 0,
+                              .partSize = 85000,
+                              .blocksInFirstMovi = 1,
+                              .firstBlockAcrossPages = false,
+                              .entryAheadOfItsCount = true},
+                               Layout{.imageSize = 4,
+                               .partSize = 86372,
+                               .blocksInFirstMovi = 0,
+                               .firstBlockAcrossPages = true,
+                               .entryAheadOfItsCount = false}}) {
+    SCOPED_TRACE("image size " + std::to_string(layout.imageSize));
+    imageSize = layout.imageSize;
+    partSize = layout.partSize;
+    const std::string copy = path + ".killed";
+    int writes = 0, entriesWrittenAhead = 0, readByTools = 0;
+    afterEachWrite = [&](std::size_t bytes) {
+      ++writes;
+      entriesWrittenAhead += bytes == 8;
+      std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+      SCOPED_TRACE("killed after write " + std::to_string(writes));
+      try {
+        ExpectEveryWholeFrameButTheNewestListed(copy);
+      } catch (const std::exception& error) {  // a malformed file: fail here, not inside the writer
+        ADD_FAILURE() << error.what();
+      }
+      const RiffFile file(copy, false, testing_support::RiffEnd::kMayBeCut);
+      const int whole = static_cast<int>(testing_support::WholeFramesOnDisk(file).size());
+      if (whole == 0 || (readByTools >= 6 && writes % 97 != 0)) return;
+      ++readByTools;
+      for (const int read : {testing_support::FfprobePacketCount(copy), testing_support::GStreamerPacketCount(copy)})
+        EXPECT_GE(read, whole - 1) << whole << " whole frames on disk";
+    };
+    Write(500);
+    afterEachWrite = {};
+    std::filesystem::remove(copy);
 
-  // The writes went where they had to: two parts, the first with two blocks
-  // (JUNK once it closed), one before its 'movi' and one in it, and entries
-  // written ahead of a count in another page.
-  const RiffFile file(path, true);
-  ASSERT_EQ(file.Parts().size(), 2u);
-  const auto junk = [](const std::vector<RiffChunk>& chunks) {
-    return std::count_if(chunks.begin(), chunks.end(), [](const RiffChunk& c) { return c.id == "JUNK"; });
-  };
-  EXPECT_EQ(junk(file.Part(0).children), 1);
-  EXPECT_EQ(junk(file.Part(0).Get("movi").children), 1);
-  EXPECT_GT(entriesWrittenAhead, 0);
-  EXPECT_GT(readByTools, 20);
-  EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), FramesOnDisk(file));
+    // The writes went where they had to: two parts, the first's block
+    // before its 'movi' (JUNK once it closed), and the blocks in it.
+    const RiffFile file(path, true);
+    ASSERT_EQ(file.Parts().size(), 2u);
+    const auto junk = [](const std::vector<RiffChunk>& chunks) {
+      return std::count_if(chunks.begin(), chunks.end(), [](const RiffChunk& c) { return c.id == "JUNK"; });
+    };
+    ASSERT_EQ(junk(file.Part(0).children), 1);
+    const RiffChunk& firstBlock = *std::find_if(file.Part(0).children.begin(), file.Part(0).children.end(),
+                                                [](const RiffChunk& c) { return c.id == "JUNK"; });
+    EXPECT_EQ(firstBlock.offset / 4096 != (firstBlock.offset + firstBlock.size) / 4096, layout.firstBlockAcrossPages);
+    EXPECT_EQ(junk(file.Part(0).Get("movi").children), layout.blocksInFirstMovi);
+    EXPECT_EQ(entriesWrittenAhead > 0, layout.entryAheadOfItsCount);
+    EXPECT_GT(readByTools, 20);
+    EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), FramesOnDisk(file));
+  }
 }
 
 // A part may come to the part size exactly; one byte less, and its last

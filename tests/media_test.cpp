@@ -80,6 +80,15 @@ class MediaTest : public ::testing::Test {
     EXPECT_GE(byGStreamer, whole - 1);
     EXPECT_LE(byGStreamer, whole);
     std::printf("killed with %d whole frames on disk: ffmpeg decodes %d, GStreamer %d\n", whole, byFfmpeg, byGStreamer);
+    // The platform's reader goes by the first part's 'idx1' once it has
+    // one, else by what its 'movi' list holds: the frames listed.
+    const RiffFile file(path, true, testing_support::RiffEnd::kMayBeCut);
+    const std::uint32_t listed =
+        file.Parts().size() > 1
+            ? static_cast<std::uint32_t>(testing_support::FrameChunks(file.Part(0)).size())
+            : static_cast<std::uint32_t>(
+                  testing_support::ReadOpenDmlIndexes(file, testing_support::RiffEnd::kMayBeCut).size());
+    testing_support::ExpectReadByPlatformAviServices(path, listed, testing_support::RiffEnd::kMayBeCut);
   }
 
   const std::string path = testing::TempDir() + "media_test_" + std::to_string(getpid()) + ".avi";

@@ -8,15 +8,15 @@
 #include <iterator>
 
 #include "tests/support/Program.h"
-#include "tests/support/RiffReader.h"
 
 namespace testing_support {
 
-void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t framesToRead) {
+void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t framesToRead, RiffEnd end) {
 #ifndef VFW_READ
   std::printf("not read through the platform's AVI services: the build found no mingw-w64 or Wine\n");
   static_cast<void>(path);
   static_cast<void>(framesToRead);
+  static_cast<void>(end);
 #else
   const std::string frames = path + ".vfw_read_" + std::to_string(getpid());
   // Wine takes a Unix path on its drive Z:.
@@ -28,7 +28,7 @@ void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t fram
   const std::vector<std::uint8_t> read{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove(frames);
 
-  const RiffFile file(path, true);
+  const RiffFile file(path, true, end);
   const auto onDisk = FramesOnDisk(file);
   ASSERT_GE(onDisk.size(), framesToRead);
   ASSERT_GT(framesToRead, 0u);

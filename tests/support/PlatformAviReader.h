@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/RiffReader.h"
+
 namespace testing_support {
 
 // Reads the recording at `path` (an absolute path) through those services
 // and checks what they give against the file: the stream length its header
 // declares, `framesToRead` frames read in order, and the first and the last
 // of them byte for byte as the file holds them. That reader goes by 'idx1'
-// alone, so in a file past 1 GiB it reaches the first RIFF part's frames.
+// alone, so in a file past 1 GiB it reaches the first RIFF part's frames;
+// without it (a recording cut short) it walks the first 'movi' list.
 // Skips, with a note, where the build found no cross compiler or Wine.
-void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t framesToRead);
+void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t framesToRead,
+                                     RiffEnd end = RiffEnd::kWhole);
 
 }  // namespace testing_support
