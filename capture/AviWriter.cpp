@@ -24,9 +24,6 @@ constexpr std::uint32_t kIndxSize = 24 + 16 * AviWriter::kSuperIndexCapacity;
 // An 'ix00' chunk: its tag and size, then the index's 24-byte header
 // (nEntriesInUse at 12 from the tag), then 8 bytes per frame.
 constexpr std::uint64_t kIndexHeaderSize = 32, kEntriesInUseAt = 12;
-// A block in 'movi' stands inside a 'JUNK' chunk, which readers that walk
-// 'movi' for want of 'idx1' pass over; the super index points inside it.
-constexpr std::uint64_t kWrapperSize = 8;
 // Entries of a RIFF part's first index block where its frames' size is not
 // known ahead; each further block has room for twice as many as the one
 // before, up to the largest.
@@ -221,22 +218,19 @@ std::uint32_t AviWriter::FirstBlockCapacity(std::uint64_t blockAt) const {
 std::uint64_t AviWriter::PartSizeWith(std::uint32_t frameSize, bool newBlock) const {
   const std::uint64_t frames = riffFrames_.size() + 1;
   const std::uint64_t indexes = kIndexHeaderSize + 8 * frames + (riffCount_ == 1 ? 8 + 16 * frames : 0);
-  return end_ - riffStart_ + 8 + frameSize + (frameSize & 1u) + indexes +
-         (newBlock ? kWrapperSize + kIndexHeaderSize + 8 : 0);
+  return end_ - riffStart_ + 8 + frameSize + (frameSize & 1u) + indexes + (newBlock ? kIndexHeaderSize + 8 : 0);
 }
 
 // An index block to go at the end of the file: an 'ix00' of the open RIFF
 // listing no frame yet, with room for the frames to come, as much as the
-// RIFF has left, in its 'JUNK' wrapper.
+// RIFF has left.
 AviWriter::Image AviWriter::NewBlock(std::uint32_t frameSize) const {
   std::uint64_t capacity =
       blocks_.empty() ? kFirstBlockCapacity : std::min<std::uint64_t>(2ull * blockCapacity_, kLargestBlockCapacity);
   const std::uint64_t partSize = PartSizeWith(frameSize, true);
   capacity = partSize < riffPartSize_ ? std::min(capacity, 1 + (riffPartSize_ - partSize) / 8) : 1;
   RiffBuilder block;
-  block.OpenChunk("JUNK");
   OpenStandardIndex(block, 0).Zeros(8 * capacity).CloseChunk();
-  block.CloseChunk();
   return {end_, block.Data()};
 }
 
@@ -278,7 +272,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   // already listing it: nothing points to the block until PublishFrame.
   Image block = newBlock ? NewBlock(size) : Image{};
   const Chunk frame{end_ + block.bytes.size(), size};
-  if (newBlock) ListInBlock(block, block.offset + kWrapperSize, 0, frame);
+  if (newBlock) ListInBlock(block, block.offset, 0, frame);
   RiffBuilder header;
   header.U32(kFrameChunk).U32(size);
   const std::uint8_t pad = 0;
@@ -292,7 +286,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   }
   if (newBlock) {
     block_ = std::move(block);
-    OpenBlock(block_.offset + kWrapperSize, block_.bytes.size() - kWrapperSize);
+    OpenBlock(block_.offset, block_.bytes.size());
   }
   riffFrames_.push_back(frame);
   end_ = frame.offset + 8 + size + (size & 1u);
