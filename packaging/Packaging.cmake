@@ -2,7 +2,7 @@
 # laid out for /usr/local and a .deb for /usr.
 set(CPACK_PACKAGE_NAME texture-demo)
 set(CPACK_PACKAGE_VENDOR "The texture demo's developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a textured cube that can record itself to an AVI video")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a textured cube that can record itself")
 set(CPACK_PACKAGE_DESCRIPTION "A cube carrying a picture on every face turns by elapsed time in a fixed
 320 x 240 window drawn with OpenGL. F1 records what the window shows into an
 uncompressed AVI video, test.avi in the program's folder
@@ -12,11 +12,20 @@ set(CPACK_PACKAGE_CONTACT "${TEXTURE_DEMO_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PerGenerator.cmake)
-# GL, GLU and GLUT are loaded by name at run time, so no link names them.
-string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libxft2 libfontconfig1
-            libgl1 libglx0 libjpeg62-turbo libglu1-mesa "libglut3.12 | freeglut3")
+# The libraries the executable links come from dpkg-shlibdeps; GL, GLU and
+# GLUT are loaded by name at run time, so no link names them: those by hand.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libgl1 libglu1-mesa "libglut3.12 | freeglut3")
 # A font for the message boxes' text.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Every time in the packages is the changelog's, unless SOURCE_DATE_EPOCH
+# says otherwise (PerGenerator.cmake passes it on to the archives).
+find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
+if(DPKG_PARSECHANGELOG)
+  execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${PROJECT_SOURCE_DIR}/debian/changelog -STimestamp
+                  OUTPUT_VARIABLE CPACK_TEXTURE_DEMO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()
 include(CPack)

@@ -73,9 +73,9 @@ TEST_F(InstalledProgram, DesktopEntryIsValidAndLaunchesTheProgram) {
 }
 
 // What a distribution checks: the manual page renders without a warning (all
-// of groff's), the AppStream metadata validates, and lintian finds nothing in
-// the .deb that cpack makes.
-TEST_F(InstalledProgram, ManualPageMetadataAndDebianPackagePassTheirChecks) {
+// of groff's) and the AppStream metadata validates. The packages have tests
+// of their own.
+TEST_F(InstalledProgram, ManualPageAndMetadataPassTheirChecks) {
   if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
   ASSERT_TRUE(installed);
   const std::string page = ShellWord(prefix + "/share/man/man1/texture-demo.1.gz");
@@ -88,12 +88,6 @@ TEST_F(InstalledProgram, ManualPageMetadataAndDebianPackagePassTheirChecks) {
   const std::string validation = CommandOutput("appstreamcli validate --no-net " + ShellWord(metainfo) + " 2>&1");
   EXPECT_NE(validation.find("Validation was successful"), std::string::npos) << validation;
   EXPECT_EQ(validation.find("W:"), std::string::npos) << validation;
-  const std::string packages = root + "/packages";
-  EXPECT_EQ(
-      CommandOutput("cpack -G DEB --config " + ShellWord(std::string(TEXTURE_DEMO_BUILD_DIR) + "/CPackConfig.cmake") +
-                    " -B " + ShellWord(packages) + " >/dev/null 2>&1; echo $?"),
-      "0");
-  EXPECT_EQ(CommandOutput("lintian --allow-root " + ShellWord(packages) + "/texture-demo_*.deb 2>&1"), "");
 }
 
 }  // namespace
