@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "glbinding/OpenGLTable.h"
+#include "platform/base/RecordingPlace.h"
 #include "platform/base/SysUtils.h"
 
 using namespace gl;
@@ -105,6 +106,9 @@ void TMainForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
     if (Capturing) {
       SetCaption("Capture in progress...");
       GrabFrame(*FrameBitmap);
+      // Beside the program where the user may record there, else in the
+      // user's videos folder.
+      Video->FileName = platform::RecordingPathFor(Video->FileName);
       Video->StartCapture(*FrameBitmap);
     }
   }

@@ -3,12 +3,55 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/Main.h"
 #include "glbinding/Startup.h"
+#include "platform/base/RecordingPlace.h"
+#include "platform/base/SysUtils.h"
 #include "platform/winapi/Session.h"
 
-int main() {
+namespace {
+
+void PrintUsage() {
+  std::printf(
+      "Usage: texture-demo [--help | --version]\n"
+      "A cube carrying a picture on every face turns in a 320 x 240 OpenGL window.\n"
+      "\n"
+      "  F1   start recording what the window shows into an AVI video; F1 again stops\n"
+      "  Esc  close the program\n"
+      "\n"
+      "Recordings go to %stest.avi where you may write that folder (or that file),\n"
+      "else to test.avi in your videos folder, now %s\n",
+      platform::ExeDirectory().c_str(), platform::UserVideosDirectory().c_str());
+}
+
+int Unexpected(const char* argument) {
+  std::fprintf(stderr, "texture-demo: unexpected argument '%s' (try --help)\n", argument);
+  return 2;
+}
+
+bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+bool IsOption(const std::string& argument) { return IsHelp(argument) || argument == "--version"; }
+
+// The exit status that answers the command's arguments, or -1 where there
+// are none and the window opens.
+int AnswerArguments(int argc, char** argv) {
+  if (argc < 2) return -1;
+  for (int i = 1; i < argc; ++i)
+    if (!IsOption(argv[i])) return Unexpected(argv[i]);
+  if (argc > 2) return Unexpected(argv[2]);  // one option at a time
+  if (IsHelp(argv[1]))
+    PrintUsage();
+  else
+    std::printf("texture-demo %s\n", TEXTURE_DEMO_VERSION);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const int answer = AnswerArguments(argc, argv); answer >= 0) return answer;
   // Blocks of 128 KiB and more (a recording's frame buffers) are mapped and
   // unmapped whole rather than taken from the heap, so that a long session's
   // recordings do not leave the heap ever larger and fragmented.

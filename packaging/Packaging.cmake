@@ -19,6 +19,13 @@ string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libgl1 libglu1-mesa "libglut3.12 |
 # A font for the message boxes' text.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The source package's maintainer script, without debhelper's token:
+# purging removes a recording root made beside the program.
+file(READ ${PROJECT_SOURCE_DIR}/debian/texture-demo.postrm postrm)
+string(REPLACE "\n#DEBHELPER#\n" "" postrm "${postrm}")
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/postrm "${postrm}")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Every time in the packages is the changelog's, unless SOURCE_DATE_EPOCH
 # says otherwise (PerGenerator.cmake passes it on to the archives).

@@ -4,6 +4,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr/local)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # Staged through DESTDIR, so that the install sees the prefix the archive
+  # is unpacked to (`sudo tar -C / -xzf`), not the staging folder.
+  set(CPACK_SET_DESTDIR ON)
 endif()
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND CPACK_TEXTURE_DEMO_SOURCE_DATE_EPOCH)

@@ -108,6 +108,32 @@ TEST_F(Packages, CpackDebIsHardenedReproducibleAndLintianClean) {
   EXPECT_EQ(CommandOutput("cmp " + ShellWord(deb) + " " + ShellWord(again) + " 2>&1"), "");
 }
 
+// Each package's menu entry starts the command where that package puts it:
+// /usr/local/bin for the .tar.gz (unpacked with `sudo tar -C / -xzf`),
+// /usr/bin for the .deb.
+TEST_F(Packages, MenuEntriesNameTheCommandWhereEachPackagePutsIt) {
+  const std::string packages = root + "/packages";
+  ASSERT_TRUE(Run("cpack -G 'TGZ;DEB' --config " + ShellWord(std::string(PROJECT_BINARY_DIR) + "/CPackConfig.cmake") +
+                  " -B " + ShellWord(packages)));
+  struct Package {
+    std::string unpack;  // into the folder that follows
+    const char* prefix;
+  };
+  for (const Package& package : {Package{"tar -xzf " + ShellWord(packages) + "/texture-demo-*.tar.gz -C", "/usr/local"},
+                                 Package{"dpkg-deb -x " + ShellWord(packages) + "/texture-demo_*.deb", "/usr"}}) {
+    SCOPED_TRACE(package.unpack);
+    const std::string tree = root + "/tree";
+    std::filesystem::remove_all(tree);
+    std::filesystem::create_directories(tree);
+    ASSERT_TRUE(Run(package.unpack + " " + ShellWord(tree)));
+    const std::string entry = tree + package.prefix + "/share/applications/texture-demo.desktop";
+    EXPECT_EQ(CommandOutput("grep '^Exec=' " + ShellWord(entry)),
+              std::string("Exec=\"") + package.prefix + "/bin/texture-demo\"");
+    EXPECT_TRUE(std::filesystem::is_symlink(tree + package.prefix + "/bin/texture-demo"));
+    EXPECT_EQ(CommandOutput("desktop-file-validate " + ShellWord(entry) + " 2>&1; echo $?"), "0");
+  }
+}
+
 // The Debian source package, built twice in two folders: byte for byte the
 // same package, hardened, lintian-clean, with the cpack package's files.
 TEST_F(Packages, SourcePackageBuildsTheSamePackageTwiceWithTheCpackFiles) {

@@ -19,10 +19,13 @@ TApplication::TApplication() : closeSignals_(std::make_unique<platform::CloseSig
   // A lost server ends the program, but its forms first: a recording is
   // completed on disk by the main form's destroy step.
   platform::SetConnectionLostHandler([this] { DestroyForms(); });
+  // A message box runs this loop while it is up.
+  platform::SetModalLoop([this](const std::function<bool()>& dismissed) { RunWhile(dismissed, 0); });
 }
 
 TApplication::~TApplication() {
   platform::SetConnectionLostHandler(nullptr);
+  platform::SetModalLoop(nullptr);
   DestroyForms();
   if (Application == this) Application = nullptr;
 }
@@ -43,17 +46,22 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
+  // A close signal may have come while a box was up during the forms' creation.
+  if (terminated_) return;
   if (TForm* main = MainForm()) main->Show();
   RunUntil(0);
 }
 
-void TApplication::RunUntil(std::uint64_t deadline) {
-  while (!terminated_) {
+void TApplication::RunUntil(std::uint64_t deadline) { RunWhile({}, deadline); }
+
+void TApplication::RunWhile(const std::function<bool()>& done, std::uint64_t deadline) {
+  const auto over = [&] { return terminated_ || (done && done()); };
+  while (!over()) {
     if (closeSignals_->Take())
       if (TForm* main = MainForm()) main->Close();
     if (terminated_) break;
     platform::DispatchPendingEvents();
-    if (terminated_) break;
+    if (over()) break;
     std::uint64_t wakeAt = platform::FireDueTimers(terminated_);
     if (terminated_) break;
     if (deadline != 0) {

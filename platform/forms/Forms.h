@@ -148,6 +148,8 @@ class TApplication : public TObject {
   void Run();
   // Runs the loop until the deadline (monotonic milliseconds) or termination.
   void RunUntil(std::uint64_t deadline);
+  // The same, also ending once `done` (where given) holds.
+  void RunWhile(const std::function<bool()>& done, std::uint64_t deadline);
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }

@@ -6,13 +6,22 @@
 #include "platform/x11/Keyboard.h"
 #include "platform/x11/TopLevelWindow.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
 namespace {
 
+// Keys, clicks and the close command, which the forms do not take while a
+// box is up.
+bool IsInput(const XEvent& event) {
+  return event.type == KeyPress || event.type == ButtonPress || event.type == ButtonRelease || IsCloseCommand(event);
+}
+
 void Dispatch(Display* display, XEvent& event) {
+  for (auto& [xid, handle] : X().boxes)
+    if (xid == event.xany.window) return handle(event);
   Window* window = WindowOfXid(event.xany.window);
-  if (!window) return;
+  if (!window || (!X().boxes.empty() && IsInput(event))) return;
   if (IsCloseCommand(event)) {
     window->owner->CloseCommand();
     return;
@@ -70,5 +79,7 @@ void WaitForEvents(std::uint64_t until, int wakeFd) {
   pollfd fds[2] = {{display ? ConnectionNumber(display) : -1, POLLIN, 0}, {wakeFd, POLLIN, 0}};
   ppoll(fds, 2, until == 0 ? nullptr : &timeout, nullptr);
 }
+
+void SetModalLoop(ModalLoop loop) { X().modalLoop = std::move(loop); }
 
 }  // namespace platform

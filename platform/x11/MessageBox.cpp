@@ -62,16 +62,15 @@ class Dialog {
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
 
-  // Shows the dialog and handles only its own events until it is dismissed;
-  // the events of other windows wait in the queue, so no timer tick or key
-  // handler of the program runs meanwhile.
+  // Shows the dialog until it is dismissed or the program ends, in the
+  // application's loop: timers tick and close signals act meanwhile.
   void RunModal() {
     XMapRaised(display_, xid_);
-    for (;;) {
-      XEvent event;
-      XIfEvent(display_, &event, &Dialog::IsOwnEvent, reinterpret_cast<XPointer>(&xid_));
-      if (HandleEvent(event)) return;
-    }
+    XState& x = X();
+    if (!x.modalLoop) return RunOwnEventsOnly();
+    x.boxes.emplace_back(xid_, [this](XEvent& event) { dismissed_ = HandleEvent(event) || dismissed_; });
+    x.modalLoop([this] { return dismissed_; });
+    std::erase_if(x.boxes, [this](const auto& box) { return box.first == xid_; });
   }
 
  private:
@@ -79,6 +78,15 @@ class Dialog {
 
   static Bool IsOwnEvent(Display*, XEvent* event, XPointer xid) {
     return event->xany.window == *reinterpret_cast<::Window*>(xid);
+  }
+
+  // With no application loop: the box's own events alone, the others wait.
+  void RunOwnEventsOnly() {
+    while (!dismissed_) {
+      XEvent event;
+      XIfEvent(display_, &event, &Dialog::IsOwnEvent, reinterpret_cast<XPointer>(&xid_));
+      dismissed_ = HandleEvent(event);
+    }
   }
 
   // Returns true when the event dismisses the dialog.
@@ -123,6 +131,7 @@ class Dialog {
   ::Window xid_ = 0;
   GC gc_ = nullptr;
   int width_ = 0, height_ = 0;
+  bool dismissed_ = false;
 };
 
 }  // namespace

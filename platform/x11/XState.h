@@ -58,8 +58,12 @@ struct XState {
   // the service a test put in its place.
   std::unique_ptr<DisplaySettings> randrSettings;
   DisplaySettings* replacementSettings = nullptr;
-  // Message boxes (MessageBox.cpp): what a test shows in their place.
+  // Message boxes (MessageBox.cpp): what a test shows in their place; the
+  // boxes up now, each with what handles its events; the application's
+  // loop that runs while one is up (EventLoop.cpp).
   MessageBoxHandler messageBoxHandler;
+  std::vector<std::pair<::Window, std::function<void(XEvent&)>>> boxes;
+  std::function<void(const std::function<bool()>&)> modalLoop;
 };
 
 // The layer's state, which lives as long as the process.

@@ -1,0 +1,71 @@
+#include "platform/base/RecordingPlace.h"
+
+#include <errno.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+std::string HomeDirectory() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user && user->pw_dir ? user->pw_dir : "";
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The value of `key` in user-dirs.dirs: a quoted path, absolute or from
+// "$HOME/"; empty where the file does not give a usable one.
+std::string UserDirectory(const std::string& key) {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = configHome && *configHome == '/' ? std::string(configHome) : HomeDirectory() + "/.config";
+  std::ifstream dirs(config + "/user-dirs.dirs");
+  std::string found;
+  for (std::string line; std::getline(dirs, line);) {
+    const std::string prefix = key + "=\"";
+    if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') continue;
+    const std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (value == "$HOME" || value.rfind("$HOME/", 0) == 0)
+      found = HomeDirectory() + value.substr(5);
+    else if (!value.empty() && value.front() == '/')
+      found = value;
+  }
+  return found;
+}
+
+// Makes the folder and any missing parent, each as mkdir makes it.
+void MakeFolders(const std::string& folder) {
+  for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+    mkdir(folder.substr(0, at).c_str(), 0777);
+}
+
+}  // namespace
+
+std::string UserVideosDirectory() {
+  const std::string configured = UserDirectory("XDG_VIDEOS_DIR");
+  return WithSlash(configured.empty() ? HomeDirectory() + "/Videos" : configured);
+}
+
+// Whether the user may not write the folder: it is someone else's, or on a
+// read-only medium (a folder that is missing is not one of those).
+bool NotTheUsersToWrite(const std::string& folder) {
+  return access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
+std::string RecordingPathFor(const std::string& preferred) {
+  const std::string folder = preferred.substr(0, preferred.rfind('/') + 1);
+  if (!NotTheUsersToWrite(folder) || access(preferred.c_str(), W_OK) == 0) return preferred;
+  const std::string videos = UserVideosDirectory();
+  MakeFolders(videos);
+  return videos + preferred.substr(folder.size());
+}
+
+}  // namespace platform

@@ -1,0 +1,203 @@
+// Where F1 records for a user who may not write the program's folder (a
+// system-wide install): into the user's videos folder. A message box stops
+// nothing: the cube turns behind it and a close signal ends the program as
+// it does without one. The command's own arguments.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/DecodedFrames.h"
+#include "tests/support/Desktop.h"
+#include "tests/support/Program.h"
+#include "tests/support/RiffReader.h"
+
+namespace {
+
+using testing_support::CommandOutput;
+using testing_support::RunningProgram;
+using testing_support::ShellWord;
+
+constexpr uid_t kUser = 65534;  // nobody: owns nothing the test does not give it
+
+// The text of a message box, as the box publishes it.
+std::string BoxText(unsigned long box) {
+  const std::string property = CommandOutput("xprop -id " + std::to_string(box) + " _MESSAGE_TEXT");
+  const std::size_t open = property.find('"');
+  return open == std::string::npos ? property : property.substr(open + 1, property.rfind('"') - open - 1);
+}
+
+// The program's window changes its picture: the cube turns.
+bool CubeTurns(unsigned long window) {
+  const std::vector<std::uint8_t> first = testing_support::WaitForDrawnPicture(window);
+  return testing_support::WaitUntil([&] { return testing_support::Screenshot(window) != first; });
+}
+
+class RecordingPlace : public ::testing::Test {
+ protected:
+  RecordingPlace() {
+    std::filesystem::create_directories(home);
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    installed = CommandOutput("cmake --install " + ShellWord(TEXTURE_DEMO_BUILD_DIR) + " --prefix " +
+                              ShellWord(prefix) + " >/dev/null 2>&1; echo $?") == "0";
+    if (chown(home.c_str(), kUser, kUser) != 0) installed = false;
+  }
+  ~RecordingPlace() override { std::filesystem::remove_all(root); }
+
+  // The installed command run as the user, with their home and the
+  // environment variables given ("NAME=value").
+  std::unique_ptr<RunningProgram> StartAsUser(const std::string& program, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> arguments = {"--reuid=" + std::to_string(kUser),
+                                          "--regid=" + std::to_string(kUser),
+                                          "--clear-groups",
+                                          "--",
+                                          "/usr/bin/env",
+                                          "-u",
+                                          "XDG_CONFIG_HOME",
+                                          "HOME=" + home};
+    arguments.insert(arguments.end(), env.begin(), env.end());
+    arguments.push_back(program);
+    return std::make_unique<RunningProgram>("/usr/bin/setpriv", arguments);
+  }
+
+  // F1, ten frames or more recorded into `recording`, F1, Escape.
+  static void RecordTenFrames(RunningProgram& program, const std::string& recording) {
+    const unsigned long window = testing_support::WaitForWindow("TTexture demo");
+    ASSERT_NE(window, 0ul);
+    ASSERT_GT(testing_support::LitPixels(testing_support::WaitForDrawnPicture(window)), 2000);
+    testing_support::PressKeys(window, "F1");
+    EXPECT_TRUE(testing_support::WaitForMoreFrames(recording, 10)) << recording;
+    testing_support::PressKeys(window, "F1 Escape");
+    EXPECT_EQ(program.WaitForExit(10000), 0);
+    EXPECT_GE(testing_support::FfmpegFrameCount(recording), 10);
+  }
+
+  const std::string root = testing::TempDir() + "recording_place_test_" + std::to_string(getpid());
+  const std::string prefix = root + "/usr";
+  const std::string command = prefix + "/bin/texture-demo";
+  const std::string home = root + "/home";
+  bool installed = false;
+};
+
+TEST_F(RecordingPlace, UserWhoMayNotWriteTheProgramFolderRecordsIntoTheirVideosFolder) {
+  if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
+  if (getuid() != 0) GTEST_SKIP() << "acts as another user: needs root";
+  ASSERT_TRUE(installed);
+  // Where user-dirs.dirs names one, that folder (made with the umask's mode);
+  // without the file, ~/Videos.
+  const std::string config = home + "/.config";
+  std::filesystem::create_directories(config);
+  std::ofstream(config + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                            << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                            << "XDG_VIDEOS_DIR=\"$HOME/My films/new\"\n";
+  for (const std::string& videos : {home + "/My films/new", home + "/Videos"}) {
+    SCOPED_TRACE(videos);
+    const auto program = StartAsUser(command);
+    RecordTenFrames(*program, videos + "/test.avi");
+    struct stat folder {};
+    ASSERT_EQ(stat(videos.c_str(), &folder), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(folder.st_mode & 07777, 0777 & ~mask);
+    EXPECT_EQ(folder.st_uid, kUser);
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/lib/texture-demo/test.avi"));
+    std::filesystem::remove_all(config);
+  }
+}
+
+// A test.avi that its owner made read-only beside a program folder of theirs
+// is refused, untouched; the box names it, the cube turns behind the box,
+// and SIGTERM ends the program with status 0.
+TEST_F(RecordingPlace, WriteProtectedRecordingBesideTheProgramIsRefusedAndTheCubeTurnsBehindTheBox) {
+  if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
+  if (getuid() != 0) GTEST_SKIP() << "acts as another user: needs root";
+  ASSERT_TRUE(installed);
+  const std::string folder = prefix + "/lib/texture-demo";
+  const std::string recording = folder + "/test.avi";
+  std::ofstream(recording) << "an old recording";
+  ASSERT_EQ(chmod(recording.c_str(), 0444), 0);
+  ASSERT_EQ(CommandOutput("chown -R " + std::to_string(kUser) + " " + ShellWord(folder) + "; echo $?"), "0");
+  const auto program = StartAsUser(folder + "/texture-demo");
+  const unsigned long window = testing_support::WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  testing_support::WaitForDrawnPicture(window);
+  testing_support::PressKeys(window, "F1");
+  const unsigned long box = testing_support::WaitForWindow("texture-demo");
+  ASSERT_NE(box, 0ul);
+  EXPECT_EQ(BoxText(box), "Could not open/create AVI file " + recording);
+  EXPECT_TRUE(CubeTurns(window)) << "the cube stood still behind the box";
+  // The ticks behind the box raise no box of their own.
+  EXPECT_EQ(CommandOutput("xdotool search --onlyvisible --name '^texture-demo$' | wc -l"), "1");
+  program->Kill(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10000), 0);
+  std::ifstream old(recording);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "an old recording");
+  EXPECT_FALSE(std::filesystem::exists(home + "/Videos"));
+}
+
+// A recording whose frame meets a file-size limit raises a box and stops the
+// loop (the timer stays off); SIGTERM with the box up completes the file
+// with every frame written and exits with status 0.
+TEST(MessageBoxUp, CloseSignalEndsTheProgramWithACompleteRecording) {
+  const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
+  std::filesystem::remove(recording);
+  // Room for the headers and about twenty frames.
+  RunningProgram program("/usr/bin/prlimit", {"--fsize=5000000", TEXTURE_DEMO});
+  const unsigned long window = testing_support::WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  testing_support::WaitForDrawnPicture(window);
+  testing_support::PressKeys(window, "F1");
+  const unsigned long box = testing_support::WaitForWindow("texture-demo");
+  ASSERT_NE(box, 0ul);
+  EXPECT_EQ(BoxText(box), "Could not add frame");
+  program.Kill(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  const testing_support::RiffFile file(recording, true);
+  const auto frames = testing_support::FramesOnDisk(file);
+  EXPECT_GT(frames.size(), 5u);
+  EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), frames);
+  EXPECT_EQ(testing_support::FfmpegFrameCount(recording), static_cast<int>(frames.size()));
+  std::filesystem::remove(recording);
+}
+
+// The picture's load failure shows its box before the window: a close
+// signal then ends the program, status 0, no window shown.
+TEST_F(RecordingPlace, CloseSignalDuringTheTextureBoxEndsTheProgram) {
+  if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
+  ASSERT_TRUE(installed);
+  std::filesystem::remove(prefix + "/lib/texture-demo/fan3.jpg");
+  RunningProgram program(command);
+  const unsigned long box = testing_support::WaitForWindow("BMP Unit");
+  ASSERT_NE(box, 0ul);
+  program.Kill(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+// --help and --version answer without a display; anything else is refused
+// with status 2. None opens a window.
+TEST(Command, AnswersHelpAndVersionAndRefusesOtherArguments) {
+  const std::string run = "env -u DISPLAY " + ShellWord(TEXTURE_DEMO);
+  for (const char* help : {"--help", "-h"}) {
+    const std::string usage = CommandOutput(run + " " + help + "; echo status $?");
+    EXPECT_EQ(usage.rfind("Usage: texture-demo [--help | --version]\n", 0), 0u) << usage;
+    for (const char* told : {"F1", "Esc", "test.avi", "videos folder", "status 0"})
+      EXPECT_NE(usage.find(told), std::string::npos) << told << " in\n" << usage;
+  }
+  EXPECT_EQ(CommandOutput(run + " --version; echo status $?"), "texture-demo 1.0.0\nstatus 0");
+  struct Refused {
+    const char* arguments;
+    const char* named;
+  };
+  for (const Refused& refused :
+       {Refused{"foo", "foo"}, Refused{"--help --verbose", "--verbose"}, Refused{"--version --version", "--version"}})
+    EXPECT_EQ(CommandOutput(run + " " + refused.arguments + " 2>&1 >/dev/null; echo status $?"),
+              std::string("texture-demo: unexpected argument '") + refused.named + "' (try --help)\nstatus 2")
+        << refused.arguments;
+}
+
+}  // namespace
