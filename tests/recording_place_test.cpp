@@ -30,6 +30,24 @@ std::string BoxText(unsigned long box) {
   return open == std::string::npos ? property : property.substr(open + 1, property.rfind('"') - open - 1);
 }
 
+// What the program shows once F1 is pressed with its cube drawn: its window,
+// the message box that answers, and the box's text.
+struct BoxAfterF1 {
+  unsigned long window = 0, box = 0;
+  std::string text;
+};
+
+BoxAfterF1 PressF1UntilABox() {
+  BoxAfterF1 seen;
+  seen.window = testing_support::WaitForWindow("TTexture demo");
+  if (!seen.window) return seen;
+  testing_support::WaitForDrawnPicture(seen.window);
+  testing_support::PressKeys(seen.window, "F1");
+  seen.box = testing_support::WaitForWindow("texture-demo");
+  if (seen.box) seen.text = BoxText(seen.box);
+  return seen;
+}
+
 // The program's window changes its picture: the cube turns.
 bool CubeTurns(unsigned long window) {
   const std::vector<std::uint8_t> first = testing_support::WaitForDrawnPicture(window);
@@ -123,14 +141,10 @@ TEST_F(RecordingPlace, WriteProtectedRecordingBesideTheProgramIsRefusedAndTheCub
   ASSERT_EQ(chmod(recording.c_str(), 0444), 0);
   ASSERT_EQ(CommandOutput("chown -R " + std::to_string(kUser) + " " + ShellWord(folder) + "; echo $?"), "0");
   const auto program = StartAsUser(folder + "/texture-demo");
-  const unsigned long window = testing_support::WaitForWindow("TTexture demo");
-  ASSERT_NE(window, 0ul);
-  testing_support::WaitForDrawnPicture(window);
-  testing_support::PressKeys(window, "F1");
-  const unsigned long box = testing_support::WaitForWindow("texture-demo");
-  ASSERT_NE(box, 0ul);
-  EXPECT_EQ(BoxText(box), "Could not open/create AVI file " + recording);
-  EXPECT_TRUE(CubeTurns(window)) << "the cube stood still behind the box";
+  const BoxAfterF1 seen = PressF1UntilABox();
+  ASSERT_NE(seen.box, 0ul);
+  EXPECT_EQ(seen.text, "Could not open/create AVI file " + recording);
+  EXPECT_TRUE(CubeTurns(seen.window)) << "the cube stood still behind the box";
   // The ticks behind the box raise no box of their own.
   EXPECT_EQ(CommandOutput("xdotool search --onlyvisible --name '^texture-demo$' | wc -l"), "1");
   program->Kill(SIGTERM);
@@ -148,13 +162,9 @@ TEST(MessageBoxUp, CloseSignalEndsTheProgramWithACompleteRecording) {
   std::filesystem::remove(recording);
   // Room for the headers and about twenty frames.
   RunningProgram program("/usr/bin/prlimit", {"--fsize=5000000", TEXTURE_DEMO});
-  const unsigned long window = testing_support::WaitForWindow("TTexture demo");
-  ASSERT_NE(window, 0ul);
-  testing_support::WaitForDrawnPicture(window);
-  testing_support::PressKeys(window, "F1");
-  const unsigned long box = testing_support::WaitForWindow("texture-demo");
-  ASSERT_NE(box, 0ul);
-  EXPECT_EQ(BoxText(box), "Could not add frame");
+  const BoxAfterF1 seen = PressF1UntilABox();
+  ASSERT_NE(seen.box, 0ul);
+  EXPECT_EQ(seen.text, "Could not add frame");
   program.Kill(SIGTERM);
   EXPECT_EQ(program.WaitForExit(10000), 0);
   const testing_support::RiffFile file(recording, true);
