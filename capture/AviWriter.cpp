@@ -115,6 +115,16 @@ bool AviWriter::WriteSpan(std::uint64_t from, std::uint64_t to) {
   return count > 0 && sink_->WriteGatheredAt(from, parts, count);
 }
 
+// The stretch of the file from the first to the last byte of spans
+// [first, end) not yet written.
+AviWriter::Span AviWriter::Stretch(std::span<const Span> spans, std::span<const bool> written, std::size_t first,
+                                   std::size_t end) {
+  Span stretch{UINT64_MAX, 0};
+  for (std::size_t i = first; i < end; ++i)
+    if (!written[i]) stretch = {std::min(stretch.from, spans[i].from), std::max(stretch.to, spans[i].to)};
+  return stretch;
+}
+
 // Whether spans [first, end) not yet written can go in one request that a
 // kill cannot split: a single span, or several within one page of the file,
 // whose stretch leaves out no later span's changed bytes (those it would
@@ -122,9 +132,7 @@ bool AviWriter::WriteSpan(std::uint64_t from, std::uint64_t to) {
 bool AviWriter::OneRequest(std::span<const Span> spans, std::span<const bool> written, std::size_t first,
                            std::size_t end) const {
   if (end == first + 1) return true;
-  std::uint64_t from = UINT64_MAX, to = 0;
-  for (std::size_t i = first; i < end; ++i)
-    if (!written[i]) from = std::min(from, spans[i].from), to = std::max(to, spans[i].to);
+  const auto [from, to, anytime] = Stretch(spans, written, first, end);
   iovec parts[3];
   if (!WithinOnePage(from, to) || Gather(from, to, parts) == 0) return false;
   for (std::size_t i = end; i < spans.size(); ++i)
@@ -136,15 +144,14 @@ bool AviWriter::OneRequest(std::span<const Span> spans, std::span<const bool> wr
 // requests as that allows. A span that may go at any time goes with
 // whichever request covers it first.
 bool AviWriter::WriteInOrder(std::span<const Span> spans) {
-  std::array<bool, 8> written{};
-  assert(spans.size() <= written.size());
+  std::array<bool, 8> marks{};
+  assert(spans.size() <= marks.size());
+  const std::span<bool> written(marks.data(), spans.size());
   for (std::size_t first = 0; first < spans.size(); ++first) {
     if (written[first]) continue;
     std::size_t end = spans.size();
-    while (!OneRequest(spans, std::span<const bool>(written.data(), spans.size()), first, end)) --end;
-    std::uint64_t from = UINT64_MAX, to = 0;
-    for (std::size_t i = first; i < end; ++i)
-      if (!written[i]) from = std::min(from, spans[i].from), to = std::max(to, spans[i].to);
+    while (!OneRequest(spans, written, first, end)) --end;
+    const auto [from, to, anytime] = Stretch(spans, written, first, end);
     if (!WriteSpan(from, to)) return false;
     for (std::size_t i = first; i < spans.size(); ++i)
       written[i] = written[i] || i < end || (spans[i].anytime && spans[i].from < to && from < spans[i].to);
@@ -162,8 +169,7 @@ bool AviWriter::SetFormat(const void* format, std::uint32_t size) {
 
 // RIFF 'AVI ' with the header list, the first index block and an empty
 // 'movi' list. The block waits outside 'movi', so that frame 0 opens it as
-// readers of 'idx1' expect, and beside 'dmlh' and the 'movi' size, so that
-// one request within a page updates them all for each frame it lists.
+// readers of 'idx1' expect.
 bool AviWriter::WriteHeaders() {
   RiffBuilder header;
   header.OpenList("RIFF", "AVI ");

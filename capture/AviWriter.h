@@ -91,6 +91,7 @@ class AviWriter {
   [[nodiscard]] bool Append(const std::vector<std::uint8_t>& bytes);
   int Gather(std::uint64_t from, std::uint64_t to, iovec (&parts)[3]) const;
   [[nodiscard]] bool WriteSpan(std::uint64_t from, std::uint64_t to);
+  static Span Stretch(std::span<const Span> spans, std::span<const bool> written, std::size_t first, std::size_t end);
   bool OneRequest(std::span<const Span> spans, std::span<const bool> written, std::size_t first, std::size_t end) const;
   [[nodiscard]] bool WriteInOrder(std::span<const Span> spans);
   RiffBuilder& OpenStandardIndex(RiffBuilder& index, std::uint32_t entriesInUse) const;
