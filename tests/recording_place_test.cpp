@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -79,6 +80,13 @@ class RecordingPlace : public ::testing::Test {
                                           "XDG_CONFIG_HOME",
                                           "HOME=" + home};
     arguments.insert(arguments.end(), env.begin(), env.end());
+    // A sanitizer build's leak suppressions, copied where the user may read them.
+    const std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    if (const std::size_t at = lsan.find("suppressions="); at != std::string::npos) {
+      const std::string file = lsan.substr(at + 13, lsan.find(':', at) - at - 13);
+      std::filesystem::copy_file(file, root + "/lsan.supp", std::filesystem::copy_options::overwrite_existing);
+      arguments.push_back("LSAN_OPTIONS=suppressions=" + root + "/lsan.supp:print_suppressions=0");
+    }
     arguments.push_back(program);
     return std::make_unique<RunningProgram>("/usr/bin/setpriv", arguments);
   }
