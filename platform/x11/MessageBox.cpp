@@ -68,9 +68,16 @@ class Dialog {
     XMapRaised(display_, xid_);
     XState& x = X();
     if (!x.modalLoop) return RunOwnEventsOnly();
+    // The loop hands the box its events for as long as it is up.
+    struct Listed {
+      XState& x;
+      ::Window xid;
+      ~Listed() {
+        std::erase_if(x.boxes, [this](const auto& box) { return box.first == xid; });
+      }
+    } listed{x, xid_};
     x.boxes.emplace_back(xid_, [this](XEvent& event) { dismissed_ = HandleEvent(event) || dismissed_; });
     x.modalLoop([this] { return dismissed_; });
-    std::erase_if(x.boxes, [this](const auto& box) { return box.first == xid_; });
   }
 
  private:
