@@ -47,17 +47,17 @@ void MakeFolders(const std::string& folder) {
     mkdir(folder.substr(0, at).c_str(), 0777);
 }
 
+// Whether the user may not write the folder: it is someone else's, or on a
+// read-only medium (a folder that is missing is not one of those).
+bool NotTheUsersToWrite(const std::string& folder) {
+  return access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
 }  // namespace
 
 std::string UserVideosDirectory() {
   const std::string configured = UserDirectory("XDG_VIDEOS_DIR");
   return WithSlash(configured.empty() ? HomeDirectory() + "/Videos" : configured);
-}
-
-// Whether the user may not write the folder: it is someone else's, or on a
-// read-only medium (a folder that is missing is not one of those).
-bool NotTheUsersToWrite(const std::string& folder) {
-  return access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
 std::string RecordingPathFor(const std::string& preferred) {
