@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "capture/RecordingFile.h"
 #include "capture/RiffBuilder.h"
@@ -55,9 +56,9 @@ bool WithinOnePage(std::uint64_t from, std::uint64_t to) { return from / kPageSi
 }  // namespace
 
 std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
-  const int fd = OpenRecordingFile(path);
-  if (fd < 0) return nullptr;
-  return std::make_unique<AviWriter>(std::make_unique<FileSink>(platform::UniqueFd(fd)));
+  std::unique_ptr<RecordingFile> file = RecordingFile::Open(path);
+  if (!file) return nullptr;
+  return std::make_unique<AviWriter>(std::move(file));
 }
 
 AviWriter::AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize)
@@ -82,7 +83,7 @@ bool AviWriter::WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& b
 }
 
 // Nothing half-written stays behind a failed write.
-void AviWriter::CutBack() { sink_->CutTo(end_); }
+void AviWriter::CutBack() { sink_->CutTo(headPending_ ? 0 : end_); }
 
 bool AviWriter::Append(const std::vector<std::uint8_t>& bytes) {
   if (!WriteAt(end_, bytes)) {
@@ -162,15 +163,17 @@ bool AviWriter::WriteInOrder(std::span<const Span> spans) {
 // ---- the structures of the file ----
 
 bool AviWriter::SetFormat(const void* format, std::uint32_t size) {
-  if (headersWritten_ || size < kBitmapInfoHeaderSize) return false;
+  if (formatSet_ || size < kBitmapInfoHeaderSize) return false;
   format_.assign(static_cast<const std::uint8_t*>(format), static_cast<const std::uint8_t*>(format) + size);
-  return WriteHeaders();
+  MakeHeaders();
+  formatSet_ = true;
+  return true;
 }
 
 // RIFF 'AVI ' with the header list, the first index block and an empty
-// 'movi' list. The block waits outside 'movi', so that frame 0 opens it as
-// readers of 'idx1' expect.
-bool AviWriter::WriteHeaders() {
+// 'movi' list, in memory; they go to the file with frame 0. The block waits
+// outside 'movi', so that frame 0 opens it as readers of 'idx1' expect.
+void AviWriter::MakeHeaders() {
   RiffBuilder header;
   header.OpenList("RIFF", "AVI ");
   header.OpenList("LIST", "hdrl");
@@ -191,15 +194,13 @@ bool AviWriter::WriteHeaders() {
   header.OpenList("LIST", "movi").CloseChunk();
   header.CloseChunk();  // RIFF
   riffCount_ = 1;
-  end_ = 0;
   head_ = {0, header.Data()};
+  end_ = head_.bytes.size();
+  headPending_ = true;
   OpenBlock(firstBlock, moviStart_ - firstBlock);
   SetSuperIndex(0);
   SetCounts();
-  SetOpenRiffSizes(head_.bytes.size(), head_.bytes.size());
-  if (!Append(head_.bytes)) return false;
-  headersWritten_ = true;
-  return true;
+  SetOpenRiffSizes(end_, end_);
 }
 
 // Room in the first RIFF's block, which stands before 'movi', for as many
@@ -263,7 +264,8 @@ void AviWriter::ListInBlock(Image& image, std::uint64_t blockAt, std::size_t ent
 }
 
 bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
-  if (!headersWritten_ || finished_) return false;
+  if (!formatSet_ || finished_) return false;
+  if (headPending_ && !sink_->BeginWriting()) return false;
   bool newBlock = !blockOpen_ || riffFrames_.size() - blockFirst_ == blockCapacity_;
   // The open RIFF closes when this frame and its share of the indexes would
   // carry it past the limit, or when the super index has no room left.
@@ -273,25 +275,30 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
     if (!(CloseRiff() && OpenRiff())) return false;
     newBlock = true;
   }
+  const Listing before = CurrentListing();
 
   // A new block goes in front of its first frame, in the same request,
   // already listing it: nothing points to the block until PublishFrame.
+  // The file's headers go with frame 0.
   Image block = newBlock ? NewBlock(size) : Image{};
   const Chunk frame{end_ + block.bytes.size(), size};
   if (newBlock) ListInBlock(block, block.offset, 0, frame);
   RiffBuilder header;
   header.U32(kFrameChunk).U32(size);
   const std::uint8_t pad = 0;
-  iovec parts[4] = {{block.bytes.data(), block.bytes.size()},
+  iovec parts[5] = {{head_.bytes.data(), headPending_ ? head_.bytes.size() : 0},
+                    {block.bytes.data(), block.bytes.size()},
                     {const_cast<std::uint8_t*>(header.Data().data()), header.Data().size()},
                     {const_cast<void*>(data), size},
                     {const_cast<std::uint8_t*>(&pad), size & 1u}};
-  if (!sink_->WriteGatheredAt(end_, parts, 4)) {
+  if (!sink_->WriteGatheredAt(headPending_ ? 0 : end_, parts, 5)) {
     CutBack();
     return false;
   }
+  headPending_ = false;
+  Image previousBlock;
   if (newBlock) {
-    block_ = std::move(block);
+    previousBlock = std::exchange(block_, std::move(block));
     OpenBlock(block_.offset, block_.bytes.size());
   }
   riffFrames_.push_back(frame);
@@ -299,17 +306,59 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   ++totalFrames_;
   if (riffCount_ == 1) ++firstRiffFrames_;
   largestFrame_ = std::max(largestFrame_, size);
-  // A frame this fails to list is listed when its RIFF closes; the next
-  // frame starts a new block.
-  if (!PublishFrame(newBlock)) blockOpen_ = false;
-  return true;
+  if (PublishFrame(newBlock) && sink_->TakeName()) return true;
+  TakeBack(before, newBlock, std::move(previousBlock));
+  return false;
 }
 
-// Makes the newest frame, whole on disk, visible to readers. The sizes and
-// counts that claim it go first; the last write lists it: the block's count,
-// or for a block's first frame the super index's, which reaches the block.
-// A writer killed in between leaves a file whose counts claim one frame
-// more than its indexes list, and whose indexes list only whole frames.
+AviWriter::Listing AviWriter::CurrentListing() const {
+  return {.end = end_,
+          .blockAt = blockAt_,
+          .blockCapacity = blockCapacity_,
+          .blockFirst = blockFirst_,
+          .blockOpen = blockOpen_,
+          .blocks = blocks_.size(),
+          .superEntries = superIndex_.size(),
+          .superFrames = superIndex_.empty() ? 0 : superIndex_.back().frames,
+          .largestFrame = largestFrame_};
+}
+
+// Takes back the newest frame, which could not be listed or whose file
+// could not take its place: the file is cut where it ended before the frame
+// (no index lists it: its listing is the last write of PublishFrame) and the
+// counts and sizes that may already claim it are written back as they were,
+// in the opposite order. `newBlock`: the frame came with a block, which goes
+// too; `previousBlock` is the image of the block before it.
+void AviWriter::TakeBack(const Listing& before, bool newBlock, Image previousBlock) {
+  SpanList spans = ListingSpans(newBlock);
+  if (!newBlock) BlockImage().Put32(blockAt_ + kEntriesInUseAt, Size32(riffFrames_.size() - 1 - blockFirst_));
+  riffFrames_.pop_back();
+  --totalFrames_;
+  if (riffCount_ == 1) --firstRiffFrames_;
+  end_ = before.end;
+  blockAt_ = before.blockAt;
+  blockCapacity_ = before.blockCapacity;
+  blockFirst_ = before.blockFirst;
+  blockOpen_ = before.blockOpen;
+  blocks_.resize(before.blocks);
+  if (newBlock) block_ = std::move(previousBlock);
+  superIndex_.resize(before.superEntries);
+  if (!superIndex_.empty()) superIndex_.back().frames = before.superFrames;
+  largestFrame_ = before.largestFrame;
+  SetSuperIndex(superIndex_.empty() ? 0 : superIndex_.size() - 1);
+  SetCounts();
+  SetOpenRiffSizes(end_, end_);
+  sink_->CutTo(end_);
+  // Spans within what was cut off are gone with it.
+  std::reverse(spans.items.begin(), spans.items.begin() + spans.count);
+  const auto kept = std::remove_if(spans.items.begin(), spans.items.begin() + spans.count,
+                                   [this](const Span& span) { return span.to > end_; });
+  spans.count = static_cast<std::size_t>(kept - spans.items.begin());
+  // What cannot be written back now is written when the RIFF closes.
+  static_cast<void>(WriteInOrder(spans.All()));
+}
+
+// Makes the newest frame, whole on disk, visible to readers.
 // `listedAhead`: the block went to disk with the frame, already listing it.
 bool AviWriter::PublishFrame(bool listedAhead) {
   const std::size_t entry = riffFrames_.size() - 1 - blockFirst_;
@@ -321,6 +370,17 @@ bool AviWriter::PublishFrame(bool listedAhead) {
   SetSuperIndex(superIndex_.size() - 1);
   SetCounts();
   SetOpenRiffSizes(end_, end_);
+  return WriteInOrder(ListingSpans(listedAhead).All());
+}
+
+// Where listing the newest frame changes the file, in the order the changes
+// must reach the disk. The sizes and counts that claim the frame go first;
+// the last write lists it: the block's count, or for a block's first frame
+// the super index's, which reaches the block. A writer killed in between
+// leaves a file whose counts claim one frame more than its indexes list,
+// and whose indexes list only whole frames.
+AviWriter::SpanList AviWriter::ListingSpans(bool listedAhead) const {
+  const std::size_t entry = riffFrames_.size() - 1 - blockFirst_;
   const std::uint64_t newest = SuperEntryAt(superIndex_.size() - 1);
   const std::uint64_t countAt = blockAt_ + kEntriesInUseAt, entryAt = blockAt_ + kIndexHeaderSize + 8 * entry;
   const Span dmlh{dmlhOffset_, dmlhOffset_ + 4}, partSizes{PartSizesAt(), moviStart_ + 8};
@@ -329,17 +389,16 @@ bool AviWriter::PublishFrame(bool listedAhead) {
     // goes before its 'movi' size.
     const Span firstRiffSize{4, 8}, counts{8, indxOffset_ + 4}, superCount{indxOffset_ + 4, indxOffset_ + 8};
     const Span listing{countAt, entryAt + 8, true}, superEntry{newest, newest + 16, true};
-    if (riffCount_ != 1) return WriteInOrder(std::array{partSizes, dmlh, counts, superEntry, superCount});
-    if (listedAhead) return WriteInOrder(std::array{firstRiffSize, partSizes, dmlh, counts, superEntry, superCount});
-    return WriteInOrder(std::array{firstRiffSize, partSizes, listing, dmlh, counts, superEntry, superCount});
+    if (riffCount_ != 1) return SpanList::Of({partSizes, dmlh, counts, superEntry, superCount});
+    if (listedAhead) return SpanList::Of({firstRiffSize, partSizes, dmlh, counts, superEntry, superCount});
+    return SpanList::Of({firstRiffSize, partSizes, listing, dmlh, counts, superEntry, superCount});
   }
   const Span header{4, indxOffset_ + 8}, superEntry{newest, newest + 16}, listed{entryAt, entryAt + 8, true},
       count{countAt, countAt + 4};
   // The first RIFF's block follows 'dmlh' closely: there 'dmlh' waits to go
   // with the block's count.
-  if (WithinOnePage(dmlh.from, count.to))
-    return WriteInOrder(std::array{header, superEntry, partSizes, listed, dmlh, count});
-  return WriteInOrder(std::array{header, superEntry, dmlh, partSizes, listed, count});
+  if (WithinOnePage(dmlh.from, count.to)) return SpanList::Of({header, superEntry, partSizes, listed, dmlh, count});
+  return SpanList::Of({header, superEntry, dmlh, partSizes, listed, count});
 }
 
 // Opens an 'ix00' chunk of the open RIFF and writes its header; its entries follow.
@@ -515,8 +574,9 @@ bool AviWriter::OpenRiff() {
 void AviWriter::Finish() {
   if (finished_) return;
   finished_ = true;
-  // Nothing is left to try: the file holds what could be written.
-  if (headersWritten_) static_cast<void>(CloseRiff());
+  // Nothing is left to try: the file holds what could be written. A file
+  // that never got a frame stays as it was.
+  if (formatSet_ && !headPending_) static_cast<void>(CloseRiff());
 }
 
 }  // namespace capture

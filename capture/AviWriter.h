@@ -7,7 +7,9 @@
 // the first 'movi' list begins with frame 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,7 +38,7 @@ class AviWriter {
   // Entries the super index has room for.
   static constexpr std::uint32_t kSuperIndexCapacity = 4096;
 
-  // Opens the file as OpenRecordingFile does; null when it is refused or
+  // Opens the file as RecordingFile does; null when it is refused or
   // cannot be created.
   [[nodiscard]] static std::unique_ptr<AviWriter> Create(const std::string& path);
 
@@ -49,10 +51,11 @@ class AviWriter {
   AviWriter& operator=(const AviWriter&) = delete;
 
   // The stream header and then the frame format (a BITMAPINFOHEADER and its
-  // colour table); the file's headers are written with the format.
+  // colour table); the file's headers are written with frame 0.
   void SetStreamHeader(const AviStreamHeader& header) { header_ = header; }
   [[nodiscard]] bool SetFormat(const void* format, std::uint32_t size);
-  // Appends one frame; on failure nothing changes, on disk or here.
+  // Appends one frame; on failure (the frame could not be written, listed,
+  // or its file take its place) nothing changes, on disk or here.
   [[nodiscard]] bool WriteFrame(const void* data, std::uint32_t size);
   std::uint32_t FrameCount() const { return totalFrames_; }
   // Writes the indexes and the final sizes, once.
@@ -84,8 +87,27 @@ class AviWriter {
     std::uint64_t from, to;
     bool anytime = false;
   };
+  struct SpanList {
+    std::array<Span, 8> items{};
+    std::size_t count = 0;
+    static SpanList Of(std::initializer_list<Span> spans) {
+      SpanList list;
+      for (const Span& span : spans) list.items[list.count++] = span;
+      return list;
+    }
+    std::span<const Span> All() const { return {items.data(), count}; }
+  };
+  // What a frame changes of the writer's state, kept to take the frame back.
+  struct Listing {
+    std::uint64_t end, blockAt;
+    std::uint32_t blockCapacity;
+    std::size_t blockFirst;
+    bool blockOpen;
+    std::size_t blocks, superEntries;
+    std::uint32_t superFrames, largestFrame;
+  };
 
-  [[nodiscard]] bool WriteHeaders();
+  void MakeHeaders();
   void CutBack();
   [[nodiscard]] bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
   [[nodiscard]] bool Append(const std::vector<std::uint8_t>& bytes);
@@ -104,6 +126,9 @@ class AviWriter {
   Image& BlockImage();
   void ListInBlock(Image& image, std::uint64_t blockAt, std::size_t entry, const Chunk& frame) const;
   [[nodiscard]] bool PublishFrame(bool listedAhead);
+  SpanList ListingSpans(bool listedAhead) const;
+  Listing CurrentListing() const;
+  void TakeBack(const Listing& before, bool newBlock, Image previousBlock);
   std::uint64_t SuperEntryAt(std::size_t entry) const;
   std::uint64_t PartSizesAt() const;
   void SetCounts();
@@ -117,7 +142,8 @@ class AviWriter {
   const std::uint64_t riffPartSize_;
   AviStreamHeader header_{};
   std::vector<std::uint8_t> format_;
-  bool headersWritten_ = false;
+  bool formatSet_ = false;
+  bool headPending_ = false;  // the headers wait to go with frame 0
   bool finished_ = false;
   bool hasIdx1_ = false;
 

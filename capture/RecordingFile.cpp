@@ -1,7 +1,9 @@
 #include "capture/RecordingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,11 +100,12 @@ bool ResolvePlace(const std::string& path, Place& place) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether the place still names the file opened there: another recorder may
-// have put its own file in its place between the open and the lock.
-bool StillNamed(const Place& place, const struct stat& opened) {
+// Whether `name` in `folder` still names the file opened there: another
+// recorder may have put its own file in its place between the open and the
+// lock.
+bool StillNamed(int folder, const char* name, const struct stat& opened) {
   struct stat named {};
-  return fstatat(place.folder.Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened);
+  return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened);
 }
 
 // The names of the extended attributes of `fd`; false when they cannot be read.
@@ -151,11 +156,14 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
-// The chattr flags of `from` given to `to`, where the file system has them.
+// The chattr flags of `fd`; false, with errno set, where they cannot be read.
+bool ReadFlags(int fd, int& flags) { return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0; }
+
+// The chattr flags of `from` given to `to`. A flag that cannot be read is
+// not one that may be dropped: false then, as where one cannot be set.
 bool CopyInodeFlags(int from, int to) {
   int wanted = 0, present = 0;
-  if (ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0) return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL;
-  if (ioctl(to, FS_IOC_GETFLAGS, &present) != 0) return false;
+  if (!ReadFlags(from, wanted) || !ReadFlags(to, present)) return false;
   if ((wanted & kCarriedFlags) == (present & kCarriedFlags)) return true;
   int flags = (present & ~kCarriedFlags) | (wanted & kCarriedFlags);
   return ioctl(to, FS_IOC_SETFLAGS, &flags) == 0;
@@ -178,62 +186,226 @@ bool CarryOver(int from, const struct stat& old, int to) {
 // No room for a new file: no space, no inode or the quota used up.
 bool NoRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// Opens the file named in `folder` to examine and lock it: for reading,
+// which on a union file system copies nothing up, and for writing only
+// where the user may not read it. Never through a link (links are followed
+// before) and non-blocking, so that a pipe put there meanwhile is not
+// waited on.
+UniqueFd OpenToExamine(int folder, const char* name) {
+  constexpr int kHow = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  UniqueFd fd(openat(folder, name, O_RDONLY | kHow));
+  if (!fd && errno == EACCES) fd.Reset(openat(folder, name, O_WRONLY | kHow));
+  return fd;
+}
+
+// Whether the process may write the file `fd`, of status `status`; errno
+// set when not. A file with no write bit for anyone, an append-only and an
+// immutable one stop root too.
+bool MayWrite(int fd, const struct stat& status) {
+  int flags = 0;
+  if ((status.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  if (ReadFlags(fd, flags) && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+    errno = EPERM;
+    return false;
+  }
+  return faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0;
+}
+
+// The file named at `place`, opened for writing, if it is still `locked`;
+// errno ESTALE where another file took its place meanwhile.
+UniqueFd ReopenForWriting(const Place& place, const struct stat& locked) {
+  UniqueFd fd(
+      openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (!fd || fstat(fd.Get(), &status) != 0) return {};
+  if (!SameFile(status, locked)) {
+    errno = ESTALE;
+    return {};
+  }
+  if (fcntl(fd.Get(), F_SETFL, 0) != 0) return {};
+  return fd;
+}
+
+// The name a recorder's new file for `name` has before it takes that name.
+std::string PassingName(const std::string& name, pid_t pid, int attempt) {
+  return "." + name + ".new-" + std::to_string(pid) + "-" + std::to_string(attempt);
+}
+
+// The process whose passing name for `name` `entry` is; 0 for any other entry.
+pid_t PassingNameOwner(std::string_view entry, const std::string& name) {
+  const std::string prefix = "." + name + ".new-";
+  if (!entry.starts_with(prefix)) return 0;
+  entry.remove_prefix(prefix.size());
+  pid_t pid = 0;
+  int attempt = 0;
+  const char* end = entry.data() + entry.size();
+  const auto [pidEnd, pidError] = std::from_chars(entry.data(), end, pid);
+  if (pidError != std::errc() || pid <= 0 || pidEnd == end || *pidEnd != '-') return 0;
+  const auto [attemptEnd, attemptError] = std::from_chars(pidEnd + 1, end, attempt);
+  return attemptError == std::errc() && attemptEnd == end ? pid : 0;
+}
+
+// Removes the new files that killed recorders left under a passing name
+// beside the file at `place`: regular files only, of a process that is
+// gone, which nobody holds locked; a link is removed never, nor followed.
+void RemoveStrays(const Place& place) {
+  UniqueFd listing(openat(place.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(listing ? fdopendir(listing.Get()) : nullptr, closedir);
+  if (!folder) return;
+  listing.Release();  // the folder's stream owns it now
+  while (const dirent* entry = readdir(folder.get())) {
+    const pid_t owner = PassingNameOwner(entry->d_name, place.name);
+    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const UniqueFd stray = OpenToExamine(place.folder.Get(), entry->d_name);
+    struct stat status {};
+    if (!stray || fstat(stray.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        flock(stray.Get(), LOCK_EX | LOCK_NB) != 0 || !StillNamed(place.folder.Get(), entry->d_name, status))
+      continue;
+    unlinkat(place.folder.Get(), entry->d_name, 0);
+  }
+}
+
+// Whether an unnamed file can be given a name by this process: that goes
+// through the process's descriptors in /proc.
+bool CanNameUnnamedFiles() { return access("/proc/self/fd", X_OK) == 0; }
+
 enum class Replacement { kMade, kEmptyInPlace, kRefused };
 
-// The old file (`old`, status `oldStatus`, locked) replaced by a new one made
-// beside it under a passing name, given all the old one is, locked, then
-// renamed over it. kEmptyInPlace where a new file cannot take the old one's
-// place as it is; kRefused where there is no room for one.
-Replacement Replace(const Place& place, const UniqueFd& old, const struct stat& oldStatus, UniqueFd& made) {
-  std::string passing;
-  for (int attempt = 0;; ++attempt) {
-    passing = "." + place.name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    made.Reset(openat(place.folder.Get(), passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (made || errno != EEXIST || attempt == kAttempts) break;
+// A new file, locked, beside the old one (`old`, status `oldStatus`), given
+// all the old one is: without a name where the file system allows it, else
+// under a passing name (`passing`). kEmptyInPlace where a new file cannot
+// take the old one's place as it is; kRefused where there is no room for one.
+Replacement MakeReplacement(const Place& place, int old, const struct stat& oldStatus, UniqueFd& made,
+                            std::string& passing) {
+  passing.clear();
+  int error = 0;
+  if (CanNameUnnamedFiles()) {
+    made.Reset(openat(place.folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    error = made ? 0 : errno;
   }
-  if (!made) return NoRoom(errno) ? Replacement::kRefused : Replacement::kEmptyInPlace;
-  if (CarryOver(old.Get(), oldStatus, made.Get()) && flock(made.Get(), LOCK_EX | LOCK_NB) == 0 &&
-      renameat(place.folder.Get(), passing.c_str(), place.folder.Get(), place.name.c_str()) == 0)
-    return Replacement::kMade;
-  const int error = errno;
-  unlinkat(place.folder.Get(), passing.c_str(), 0);
+  if (!made && !NoRoom(error)) {  // no unnamed files here
+    for (int attempt = 0;; ++attempt) {
+      passing = PassingName(place.name, getpid(), attempt);
+      made.Reset(openat(place.folder.Get(), passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (made || errno != EEXIST || attempt == kAttempts) break;
+    }
+    error = made ? 0 : errno;
+    if (!made) passing.clear();
+  }
+  if (!made) return NoRoom(error) ? Replacement::kRefused : Replacement::kEmptyInPlace;
+  if (flock(made.Get(), LOCK_EX | LOCK_NB) == 0 && CarryOver(old, oldStatus, made.Get())) return Replacement::kMade;
+  error = errno;
+  if (!passing.empty()) unlinkat(place.folder.Get(), passing.c_str(), 0);
+  passing.clear();
   made.Reset();
   return NoRoom(error) ? Replacement::kRefused : Replacement::kEmptyInPlace;
 }
 
 }  // namespace
 
-int OpenRecordingFile(const std::string& path) {
+RecordingFile::RecordingFile(UniqueFd written, UniqueFd folder, std::string name, Pending pending)
+    : FileSink(std::move(written)), folder_(std::move(folder)), name_(std::move(name)), pending_(pending) {}
+
+RecordingFile::~RecordingFile() {
+  if (!passingName_.empty()) unlinkat(folder_.Get(), passingName_.c_str(), 0);
+}
+
+std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     Place place;
-    if (!ResolvePlace(path, place)) return -1;
-    // Opening for writing decides whether the process may write the file.
-    // Never through a link (the links are followed above) and non-blocking,
-    // so that a pipe put there meanwhile is not waited on.
-    UniqueFd fd(
-        openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-    if (!fd) {
+    if (!ResolvePlace(path, place)) return nullptr;
+    UniqueFd old = OpenToExamine(place.folder.Get(), place.name.c_str());
+    struct stat status {};
+    if (!old) {
       if (errno == ELOOP) continue;  // a link was put there meanwhile
-      return -1;
+      if (errno != ENOENT) return nullptr;
+      // A new file, made as any program makes one.
+      UniqueFd made(
+          openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (!made && errno == EEXIST) continue;  // made meanwhile
+      if (!made || fstat(made.Get(), &status) != 0 || flock(made.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+      if (!StillNamed(place.folder.Get(), place.name.c_str(), status)) continue;
+      RemoveStrays(place);
+      return std::unique_ptr<RecordingFile>(
+          new RecordingFile(std::move(made), std::move(place.folder), place.name, Pending::kNothing));
     }
-    struct stat opened {};
-    if (fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return -1;
-    if (fcntl(fd.Get(), F_SETFL, 0) != 0 || flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return -1;
-    if (!StillNamed(place, opened)) continue;
-    // A new or empty file is used as it is. A file with other names keeps
-    // them only when emptied in place.
-    if (opened.st_size == 0) return fd.Release();
-    if (opened.st_nlink == 1) {
+    if (fstat(old.Get(), &status) != 0) return nullptr;
+    if (!S_ISREG(status.st_mode)) {
+      errno = EINVAL;  // a pipe, socket or device records nothing
+      return nullptr;
+    }
+    if (fcntl(old.Get(), F_SETFL, 0) != 0 || flock(old.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+    if (!StillNamed(place.folder.Get(), place.name.c_str(), status)) continue;
+    if (!MayWrite(old.Get(), status)) return nullptr;
+    RemoveStrays(place);
+    // A file with other names keeps them only when emptied in place; an
+    // empty file is used as it is.
+    if (status.st_size > 0 && status.st_nlink == 1) {
       UniqueFd made;
-      switch (Replace(place, fd, opened, made)) {
-        case Replacement::kMade: ReleaseInBackground(std::move(fd)); return made.Release();
-        case Replacement::kRefused: return -1;
+      std::string passing;
+      switch (MakeReplacement(place, old.Get(), status, made, passing)) {
+        case Replacement::kMade: {
+          std::unique_ptr<RecordingFile> file(
+              new RecordingFile(std::move(made), std::move(place.folder), place.name, Pending::kNaming));
+          file->old_ = std::move(old);
+          file->oldStatus_ = status;
+          file->passingName_ = std::move(passing);
+          return file;
+        }
+        case Replacement::kRefused: return nullptr;
         case Replacement::kEmptyInPlace: break;
       }
     }
-    return ftruncate(fd.Get(), 0) == 0 ? fd.Release() : -1;
+    UniqueFd written = ReopenForWriting(place, status);
+    if (!written && errno == ESTALE) continue;
+    if (!written) return nullptr;
+    std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(written), std::move(place.folder), place.name,
+                                                          status.st_size > 0 ? Pending::kEmptying : Pending::kNothing));
+    file->old_ = std::move(old);  // holds the lock
+    return file;
   }
-  return -1;
+  errno = EAGAIN;
+  return nullptr;
+}
+
+bool RecordingFile::BeginWriting() {
+  if (pending_ != Pending::kEmptying) return true;
+  if (ftruncate(Fd(), 0) != 0) return false;
+  pending_ = Pending::kNothing;
+  return true;
+}
+
+bool RecordingFile::TakeName() {
+  if (pending_ != Pending::kNaming) return true;
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(Fd());
+  for (int attempt = 0; passingName_.empty(); ++attempt) {
+    const std::string passing = PassingName(name_, getpid(), attempt);
+    if (linkat(AT_FDCWD, unnamed.c_str(), folder_.Get(), passing.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      passingName_ = passing;
+    else if (errno != EEXIST || attempt == kAttempts)
+      return false;
+  }
+  // Another file put in the old one's place meanwhile keeps it.
+  struct stat named {};
+  if (fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && !SameFile(named, oldStatus_)) {
+    errno = EEXIST;
+    return false;
+  }
+  if (renameat(folder_.Get(), passingName_.c_str(), folder_.Get(), name_.c_str()) != 0) return false;
+  passingName_.clear();
+  pending_ = Pending::kNothing;
+  ReleaseInBackground(std::move(old_));
+  return true;
+}
+
+// The old recording's space is wanted before the new one holds a frame: it
+// gives up its place now, and its blocks.
+bool RecordingFile::MakeRoom() {
+  const bool named = pending_ == Pending::kNaming && TakeName();
+  return AwaitReleases() || named;
 }
 
 }  // namespace capture

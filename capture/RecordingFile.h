@@ -1,26 +1,69 @@
 // The file a recording is written to, opened as a user expects "replace
 // test.avi" to behave:
 // - a file the process may not write is refused untouched, and so is one
-//   that another recorder is writing (it holds an advisory lock on it for as
-//   long as it is open), and anything that is not a regular file;
+//   that no one may write (no write bit at all, append-only, immutable),
+//   one that another recorder is writing (it holds an advisory lock on it
+//   for as long as it is open), and anything that is not a regular file;
 // - a symbolic link is followed only where the user or the owner of its
 //   folder put it;
-// - an existing file is replaced by a new one that has everything the old
-//   one had (owner, group, mode, extended attributes and so its ACL, inode
-//   flags), which is renamed over it, so the old recording stays whole until
-//   its replacement exists; the old file's blocks are freed off the caller's
-//   thread (FileRelease.h);
+// - a new file is made as any program makes one: its mode is 0666 less the
+//   umask, or what the folder's default ACL gives;
+// - an existing file is examined without opening it for writing and
+//   replaced by a new file that has everything the old one had (owner,
+//   group, mode, extended attributes and so its ACL, inode flags); the new
+//   file has no name, or a passing one, until it holds a readable recording
+//   (TakeName), and only then takes the old one's place, so that the path
+//   always names a readable recording; the old file's blocks are freed off
+//   the caller's thread (FileRelease.h);
 // - where no such replacement can be made (a file with other names, a
-//   folder that takes no new file, attributes the process may not set), the
-//   file is emptied in place; where there is no room for one, it is refused.
+//   folder that takes no new file, attributes the process may not set or
+//   flags it cannot read), the file is emptied in place, just before the
+//   first write; where there is no room for a new file, it is refused;
+// - passing names that killed recorders left beside the file are removed.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <memory>
 #include <string>
+
+#include "capture/WriteSink.h"
 
 namespace capture {
 
-// A descriptor for writing, locked until it is closed; -1 when the file is
-// refused or cannot be created.
-[[nodiscard]] int OpenRecordingFile(const std::string& path);
+class RecordingFile : public FileSink {
+ public:
+  // The file at `path`; null, with errno set, when it is refused or cannot
+  // be created.
+  [[nodiscard]] static std::unique_ptr<RecordingFile> Open(const std::string& path);
+
+  // Gives up a new file that never took its place: the old file stays.
+  ~RecordingFile() override;
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+
+  bool BeginWriting() override;
+  bool TakeName() override;
+
+ private:
+  // What is still to be done to the file at the path.
+  enum class Pending {
+    kNothing,   // the file written is the one the path names
+    kEmptying,  // the file the path names is to be emptied before the first write
+    kNaming,    // the file written is to take the place of the one the path names
+  };
+
+  RecordingFile(platform::UniqueFd written, platform::UniqueFd folder, std::string name, Pending pending);
+  bool MakeRoom() override;
+
+  platform::UniqueFd folder_;  // where the path's file lies
+  std::string name_;           // its name there
+  Pending pending_;
+  // The file the path names, while this one is to replace it: locked, so
+  // that no other recorder starts on it meanwhile.
+  platform::UniqueFd old_;
+  struct stat oldStatus_ {};
+  std::string passingName_;  // of the new file, where it has one before it takes the path's
+};
 
 }  // namespace capture

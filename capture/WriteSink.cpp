@@ -5,22 +5,19 @@
 #include "capture/FileRelease.h"
 
 namespace capture {
-namespace {
 
-// Whether a write that stopped short is worth trying again: the disk or the
-// quota was full and a replaced recording has been freed since.
-bool SpaceFreedAfterShortWrite(ssize_t result) {
-  return (result >= 0 || errno == ENOSPC || errno == EDQUOT) && AwaitReleases();
+bool FileSink::MakeRoom() { return AwaitReleases(); }
+
+bool FileSink::RoomMadeAfterShortWrite(ssize_t result) {
+  return (result >= 0 || errno == ENOSPC || errno == EDQUOT) && MakeRoom();
 }
-
-}  // namespace
 
 bool FileSink::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
     const ssize_t n = pwrite(fd_.Get(), p, size, static_cast<off_t>(offset));
     if (n <= 0) {
-      if (SpaceFreedAfterShortWrite(n)) continue;
+      if (RoomMadeAfterShortWrite(n)) continue;
       return false;
     }
     p += n, offset += static_cast<std::uint64_t>(n), size -= static_cast<std::size_t>(n);
@@ -34,7 +31,7 @@ bool FileSink::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int cou
   for (;;) {
     const ssize_t written = pwritev(fd_.Get(), parts, count, static_cast<off_t>(offset));
     if (written >= 0 && static_cast<std::size_t>(written) == total) return true;
-    if (!SpaceFreedAfterShortWrite(written)) return false;
+    if (!RoomMadeAfterShortWrite(written)) return false;
   }
 }
 

@@ -21,11 +21,17 @@ class WriteSink {
   virtual bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) = 0;
   // Ends the data at `size`, dropping what lies beyond.
   virtual void CutTo(std::uint64_t size) = 0;
+  // Called before the first write; false when the data cannot be begun.
+  virtual bool BeginWriting() { return true; }
+  // Called once the data holds a readable recording (its first frame
+  // written and listed): where the data goes in place of an old file, it
+  // takes that file's place now. False when it cannot.
+  virtual bool TakeName() { return true; }
 };
 
 // A file through its descriptor, which the sink owns and closes. A write
-// that finds the disk or the user's quota full is tried again once a
-// replaced recording that was still being freed is gone.
+// that finds the disk or the user's quota full is tried again once space may
+// have been made (MakeRoom).
 class FileSink : public WriteSink {
  public:
   explicit FileSink(platform::UniqueFd fd) : fd_(std::move(fd)) {}
@@ -34,7 +40,16 @@ class FileSink : public WriteSink {
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
   void CutTo(std::uint64_t size) override;
 
+ protected:
+  int Fd() const { return fd_.Get(); }
+  // After a write found no room: true when space may have been freed since,
+  // here once a replaced recording that was still being freed is gone.
+  virtual bool MakeRoom();
+
  private:
+  // Whether a write that stopped short (`result`) is worth trying again.
+  bool RoomMadeAfterShortWrite(ssize_t result);
+
   platform::UniqueFd fd_;
 };
 

@@ -37,11 +37,11 @@ class FramesAsHoles : public capture::WriteSink {
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
     return file_.WriteAt(offset, data, size);
   }
-  // A frame comes as a new index block (or none), its chunk header, its data
-  // and a pad byte.
+  // A frame comes as the file's headers (or none), a new index block (or
+  // none), its chunk header, its data and a pad byte.
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override {
     for (int i = 0; i < count; offset += parts[i++].iov_len)
-      if ((count != 4 || i != 2) && !file_.WriteAt(offset, parts[i].iov_base, parts[i].iov_len)) return false;
+      if ((count != 5 || i != 3) && !file_.WriteAt(offset, parts[i].iov_base, parts[i].iov_len)) return false;
     return true;
   }
   void CutTo(std::uint64_t size) override { file_.CutTo(size); }
