@@ -197,6 +197,7 @@ void AviWriter::MakeHeaders() {
   head_ = {0, header.Data()};
   end_ = head_.bytes.size();
   headPending_ = true;
+  riffOpen_ = true;
   OpenBlock(firstBlock, moviStart_ - firstBlock);
   SetSuperIndex(0);
   SetCounts();
@@ -271,8 +272,9 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   // carry it past the limit, or when the super index has no room left.
   const bool full =
       PartSizeWith(size, newBlock) > riffPartSize_ || (newBlock && superIndex_.size() >= kSuperIndexCapacity - 1);
-  if (full && !riffFrames_.empty()) {
-    if (!(CloseRiff() && OpenRiff())) return false;
+  if (full && !riffFrames_.empty() && !CloseRiff()) return false;
+  if (!riffOpen_) {
+    if (!OpenRiff()) return false;
     newBlock = true;
   }
   const Listing before = CurrentListing();
@@ -534,12 +536,22 @@ bool AviWriter::CloseRiff() {
     const std::uint64_t at = end_;
     const std::vector<std::uint8_t> index = StandardIndex();
     if (Append(index)) {
+      std::vector<IndexEntry> blocks = superIndex_;
       std::erase_if(superIndex_, [](const IndexEntry& entry) { return entry.interim; });
       superIndex_.push_back({at, Size32(index.size()), Size32(riffFrames_.size()), false});
       SetSuperIndex(superIndex_.size() - 1);
       // One request swaps the blocks' entries for the new index's, so that
       // no reader finds the RIFF's frames twice or only in part.
-      if (!WriteSpan(indxOffset_ + 4, SuperEntryAt(superIndex_.size()))) return false;
+      if (!WriteSpan(indxOffset_ + 4, SuperEntryAt(superIndex_.size()))) {
+        // The blocks stay the RIFF's index, which stays open; the new index
+        // is cut off, to be written again at the next try.
+        superIndex_ = std::move(blocks);
+        SetSuperIndex(0);
+        static_cast<void>(WriteSpan(indxOffset_ + 4, SuperEntryAt(superIndex_.size())));
+        end_ = at;
+        CutBack();
+        return false;
+      }
       MarkBlocksJunk();
     } else {
       // No room for the index: the blocks stay the RIFF's index.
@@ -551,14 +563,24 @@ bool AviWriter::CloseRiff() {
   riffFrames_.clear();
   blocks_.clear();
   blockOpen_ = false;
+  riffOpen_ = false;
   SetOpenRiffSizes(moviEnd, end_);
   SetCounts();
+  closedSizesPending_ = !WriteClosedSizes();
+  return true;
+}
+
+// The counts and the sizes of the RIFF just closed.
+bool AviWriter::WriteClosedSizes() {
   return WriteInOrder(
       std::array{Span{4, indxOffset_ + 8}, Span{dmlhOffset_, dmlhOffset_ + 4}, Span{PartSizesAt(), moviStart_ + 8}});
 }
 
-// RIFF 'AVIX' with an empty 'movi' list, for the frames past the limit.
+// RIFF 'AVIX' with an empty 'movi' list, for the frames past the limit,
+// once the RIFF before it stands complete on disk.
 bool AviWriter::OpenRiff() {
+  if (closedSizesPending_ && !WriteClosedSizes()) return false;
+  closedSizesPending_ = false;
   if (superIndex_.size() >= kSuperIndexCapacity - 1) return false;
   const std::uint64_t start = end_;
   RiffBuilder riff;
@@ -568,6 +590,7 @@ bool AviWriter::OpenRiff() {
   riffStart_ = start;
   moviStart_ = start + 12;
   ++riffCount_;
+  riffOpen_ = true;
   return true;
 }
 
@@ -576,7 +599,11 @@ void AviWriter::Finish() {
   finished_ = true;
   // Nothing is left to try: the file holds what could be written. A file
   // that never got a frame stays as it was.
-  if (formatSet_ && !headPending_) static_cast<void>(CloseRiff());
+  if (!formatSet_ || headPending_) return;
+  if (riffOpen_)
+    static_cast<void>(CloseRiff());
+  else if (closedSizesPending_)
+    static_cast<void>(WriteClosedSizes());
 }
 
 }  // namespace capture

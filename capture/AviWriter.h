@@ -136,6 +136,7 @@ class AviWriter {
   void SetOpenRiffSizes(std::uint64_t moviEnd, std::uint64_t riffEnd);
   void MarkBlocksJunk();
   [[nodiscard]] bool CloseRiff();
+  [[nodiscard]] bool WriteClosedSizes();
   [[nodiscard]] bool OpenRiff();
 
   std::unique_ptr<WriteSink> sink_;
@@ -146,6 +147,8 @@ class AviWriter {
   bool headPending_ = false;  // the headers wait to go with frame 0
   bool finished_ = false;
   bool hasIdx1_ = false;
+  bool riffOpen_ = false;            // a RIFF takes frames; false between a close and the next open
+  bool closedSizesPending_ = false;  // the closed RIFF's sizes are still to be written
 
   std::uint64_t end_ = 0;         // where the next chunk goes
   std::uint64_t riffStart_ = 0;   // the open RIFF's 'RIFF' tag

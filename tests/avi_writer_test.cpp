@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -83,23 +84,50 @@ class WatchedSink : public capture::WriteSink {
   std::function<void(std::size_t)> afterWrite_;
 };
 
+// A sink whose `failAt`-th write fails (counting from 1), as on a full disk
+// or quota: all writes from it on where the disk stays full, else that one
+// alone, as where room comes back. Cutting the file works throughout.
+class FailingSink : public capture::WriteSink {
+ public:
+  FailingSink(std::unique_ptr<capture::WriteSink> sink, int failAt, bool staysFull, int& writes)
+      : sink_(std::move(sink)), failAt_(failAt), staysFull_(staysFull), writes_(writes) {}
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+    return !Fails() && sink_->WriteAt(offset, data, size);
+  }
+  bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override {
+    return !Fails() && sink_->WriteGatheredAt(offset, parts, count);
+  }
+  void CutTo(std::uint64_t size) override { sink_->CutTo(size); }
+
+ private:
+  bool Fails() {
+    ++writes_;
+    return writes_ == failAt_ || (staysFull_ && writes_ > failAt_);
+  }
+  std::unique_ptr<capture::WriteSink> sink_;
+  const int failAt_;
+  const bool staysFull_;
+  int& writes_;
+};
+
 class AviWriterTest : public ::testing::Test {
  protected:
   ~AviWriterTest() override { std::filesystem::remove(path); }
 
-  // Writes `frames` frames of `frameSize` bytes, frame i beginning with byte
-  // i, in parts of `partSize`; `written(i)` runs once frame i is in the file.
-  void Write(int frames, const std::function<void(int)>& written = {}) {
+  // A writer into a new file at `path`, in parts of `partSize`, its format set.
+  std::unique_ptr<capture::AviWriter> NewWriter() {
     platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    ASSERT_TRUE(fd);
+    EXPECT_TRUE(fd);
     std::unique_ptr<capture::WriteSink> sink;
     if (holes)
       sink = std::make_unique<FramesAsHoles>(std::move(fd));
     else
       sink = std::make_unique<capture::FileSink>(std::move(fd));
     if (afterEachWrite) sink = std::make_unique<WatchedSink>(std::move(sink), afterEachWrite);
-    capture::AviWriter writer(std::move(sink), partSize);
-    writer.SetStreamHeader(
+    if (failingWrite > 0)
+      sink = std::make_unique<FailingSink>(std::move(sink), failingWrite, diskStaysFull, writesMade);
+    auto writer = std::make_unique<capture::AviWriter>(std::move(sink), partSize);
+    writer->SetStreamHeader(
         {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, kWidth, kHeight}});
     std::uint8_t format[40] = {40};
     const std::int32_t width = kWidth, height = kHeight;
@@ -108,14 +136,26 @@ class AviWriterTest : public ::testing::Test {
     format[12] = 1;   // biPlanes
     format[14] = 24;  // biBitCount
     std::memcpy(format + 20, &imageSize, 4);
-    ASSERT_TRUE(writer.SetFormat(format, sizeof format));
+    EXPECT_TRUE(writer->SetFormat(format, sizeof format));
+    return writer;
+  }
+
+  // Writes the next frame, of `frameSize` bytes beginning with its number.
+  bool WriteNext(capture::AviWriter& writer) const {
     std::vector<std::uint8_t> frame(frameSize);
+    frame.front() = static_cast<std::uint8_t>(writer.FrameCount());
+    return writer.WriteFrame(frame.data(), frameSize);
+  }
+
+  // Writes `frames` frames of `frameSize` bytes, frame i beginning with byte
+  // i, in parts of `partSize`; `written(i)` runs once frame i is in the file.
+  void Write(int frames, const std::function<void(int)>& written = {}) {
+    const std::unique_ptr<capture::AviWriter> writer = NewWriter();
     for (int i = 0; i < frames; ++i) {
-      frame.front() = static_cast<std::uint8_t>(i);
-      ASSERT_TRUE(writer.WriteFrame(frame.data(), frameSize)) << i;
+      ASSERT_TRUE(WriteNext(*writer)) << i;
       if (written) written(i);
     }
-    EXPECT_EQ(writer.FrameCount(), static_cast<std::uint32_t>(frames));
+    EXPECT_EQ(writer->FrameCount(), static_cast<std::uint32_t>(frames));
   }
 
   // The indexes list frames 0, 1, ... in order, each of frameSize bytes and
@@ -187,6 +227,9 @@ class AviWriterTest : public ::testing::Test {
   std::uint32_t imageSize = 0;  // biSizeImage of the format
   bool holes = false;
   std::function<void(std::size_t bytes)> afterEachWrite;
+  int failingWrite = 0;  // of the writes into the file, counting from 1; 0 for none
+  bool diskStaysFull = false;
+  int writesMade = 0;
 };
 
 TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
@@ -309,6 +352,78 @@ TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed
     EXPECT_GT(readByTools, 20);
     EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), FramesOnDisk(file));
   }
+}
+
+// A frame whose listing cannot be written (a full disk or quota) is taken
+// back: WriteFrame fails and FrameCount stays, and the file ends where it
+// did before the frame, so that the strict reader, ffprobe and GStreamer find
+// the same frames, each listed. Each write of a frame's is failed in turn:
+// frame 0 (with the headers), frame 1, the first frame of a block in 'movi',
+// the frame that opens the second part and the one after it; either the
+// disk stays full or room comes back and the next frames are written.
+TEST_F(AviWriterTest, FrameThatCannotBeListedIsTakenBackAndEveryReaderFindsTheSameFrames) {
+  constexpr int kFrames = 400;
+  frameSize = 4;
+  partSize = 79000;
+  // Where each frame's writes begin, from a recording where none fails.
+  std::vector<int> firstWrite;
+  failingWrite = INT_MAX;
+  writesMade = 0;
+  {
+    const auto writer = NewWriter();
+    for (int i = 0; i < kFrames; ++i) {
+      firstWrite.push_back(writesMade + 1);
+      ASSERT_TRUE(WriteNext(*writer));
+    }
+    firstWrite.push_back(writesMade + 1);
+  }
+  ASSERT_EQ(RiffFile(path, true).Parts().size(), 2u);
+  int secondPart = 1;  // the frame whose writes close the first part: the most
+  for (int i = 1; i < kFrames; ++i)
+    if (firstWrite[i + 1] - firstWrite[i] > firstWrite[secondPart + 1] - firstWrite[secondPart]) secondPart = i;
+  ASSERT_GT(secondPart, 256);
+  for (const bool staysFull : {false, true})
+    for (const int frame : {0, 1, 256, secondPart, secondPart + 1})
+      for (int write = firstWrite[frame]; write < firstWrite[frame + 1]; ++write) {
+        SCOPED_TRACE((staysFull ? "disk stays full, frame " : "room comes back, frame ") + std::to_string(frame) +
+                     ", its write " + std::to_string(write - firstWrite[frame] + 1));
+        failingWrite = write;
+        diskStaysFull = staysFull;
+        writesMade = 0;
+        int failed = 0;
+        std::uint32_t counted = 0;
+        {
+          const auto writer = NewWriter();
+          for (int attempt = 0; attempt < kFrames + 2 && writer->FrameCount() < kFrames; ++attempt) {
+            const std::uint32_t before = writer->FrameCount();
+            if (WriteNext(*writer)) continue;
+            ++failed;
+            EXPECT_EQ(writer->FrameCount(), before) << "a frame that failed was counted";
+            // As a kill would find the file now: no frame past those counted.
+            EXPECT_EQ(
+                testing_support::WholeFramesOnDisk(RiffFile(path, false, testing_support::RiffEnd::kMayBeCut)).size(),
+                before)
+                << "a frame taken back is still on disk";
+          }
+          counted = writer->FrameCount();
+          EXPECT_EQ(counted, staysFull ? std::uint32_t(frame) : kFrames);
+        }
+        if (frame != secondPart) {
+          EXPECT_GE(failed, 1);
+        }
+        const RiffFile file(path, !staysFull, testing_support::RiffEnd::kMayBeCut);
+        const auto whole = testing_support::WholeFramesOnDisk(file);
+        EXPECT_EQ(whole.size(), counted) << "frames on disk against frames counted";
+        ExpectFramesInOrder(file, whole);
+        // Where room came back every size and index was written again; on a
+        // disk that stays full the sizes may still claim the frame taken back.
+        if (!staysFull) {
+          EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), whole);
+        }
+        if (whole.empty()) continue;
+        EXPECT_EQ(testing_support::FfprobePacketCount(path), static_cast<int>(whole.size()));
+        EXPECT_EQ(testing_support::GStreamerPacketCount(path), static_cast<int>(whole.size()));
+      }
 }
 
 // A part may come to the part size exactly; one byte less, and its last

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,9 @@ namespace {
 // Run once by the next flock, before it locks: what another process does
 // between a recorder's open and its lock.
 std::function<void()> beforeNextLock;
+// Reading a file's inode flags fails as through a file system that passes
+// them on from another (bindfs: ENOTTY).
+bool flagsUnreadable = false;
 
 }  // namespace
 
@@ -44,6 +49,20 @@ extern "C" int flock(int fd, int operation) {
   return real(fd, operation);
 }
 #pragma GCC diagnostic pop
+
+// The recorder's ioctl, as the C library's but for `flagsUnreadable`.
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+  static const auto real = reinterpret_cast<int (*)(int, unsigned long, void*)>(dlsym(RTLD_NEXT, "ioctl"));
+  va_list arguments;
+  va_start(arguments, request);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (flagsUnreadable && request == FS_IOC_GETFLAGS) {
+    errno = ENOTTY;
+    return -1;
+  }
+  return real(fd, request, argument);
+}
 
 namespace {
 
@@ -106,6 +125,11 @@ int RunAs(uid_t uid, std::vector<gid_t> groups, const std::function<bool()>& job
 }
 
 bool Root() { return geteuid() == 0; }
+
+ino_t Inode(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
 
 class RecordingFileTest : public ::testing::Test {
  protected:
@@ -316,6 +340,128 @@ TEST_F(RecordingFileTest, ProtectedFileIsRefusedUntouchedForAUserWhoMayNotWriteI
   chmod(path.c_str(), 0444);
   EXPECT_EQ(RunAs(kUser, {kUserGroup}, [this] { return Record(1) == openError; }), 0);
   EXPECT_EQ(Contents(path), "the last recording");
+}
+
+// A file with no write bit for anyone is refused to root too, as the
+// original platform's read-only attribute refuses every user.
+TEST_F(RecordingFileTest, FileNoOneMayWriteIsRefusedUntouchedToRootToo) {
+  ASSERT_EQ(Record(3), "");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const std::string old = Contents(path);
+  EXPECT_EQ(Record(1), openError);
+  EXPECT_TRUE(Contents(path) == old) << "the old recording changed";
+  EXPECT_EQ(StatusOf(path).mode, 0444u);
+}
+
+// A new file gets what any program's new file gets: the mode 0666 less the
+// umask, or the group bits the folder's default ACL gives.
+TEST_F(RecordingFileTest, NewFileIsMadeAsTheUmaskAndTheFoldersDefaultAclSay) {
+  struct Case {
+    const char* what;
+    mode_t umask;
+    const char* defaultAcl;  // for setfacl -d -m, or none
+  } cases[] = {{"umask 002", 002, nullptr}, {"a default ACL giving a group rw", 022, "g:2000:rw"}};
+  const std::string touched = folder + "/touched";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.defaultAcl &&
+        (std::system("command -v setfacl >/dev/null") != 0 ||
+         std::system(("setfacl -d -m " + std::string(c.defaultAcl) + " '" + folder + "'").c_str()) != 0))
+      GTEST_SKIP() << "cannot give the folder a default ACL here (Debian's acl, a file system with ACLs)";
+    fs::remove(path);
+    fs::remove(touched);
+    const mode_t previous = umask(c.umask);
+    const std::string error = Record(1);
+    platform::UniqueFd made(open(touched.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+    umask(previous);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(StatusOf(path), StatusOf(touched));
+    EXPECT_EQ(StatusOf(path).mode & 0060, 0060u) << "the group may not write it";
+  }
+}
+
+// Flags that cannot be read (through bindfs) may be flags a new file would
+// drop: the old file is emptied and recorded in place, keeping them.
+TEST_F(RecordingFileTest, FlagsThatCannotBeReadAreKeptByRecordingInPlace) {
+  ASSERT_EQ(Record(3), "");
+  int flags = 0;
+  {
+    const platform::UniqueFd old(open(path.c_str(), O_RDONLY));
+    if (ioctl(old.Get(), FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no inode flags on this file system";
+    flags |= FS_NODUMP_FL;
+    ASSERT_EQ(ioctl(old.Get(), FS_IOC_SETFLAGS, &flags), 0);
+  }
+  const ino_t before = Inode(path);
+  flagsUnreadable = true;
+  EXPECT_EQ(Record(1), "");
+  flagsUnreadable = false;
+  EXPECT_EQ(Inode(path), before) << "replaced by a new file";
+  const platform::UniqueFd recorded(open(path.c_str(), O_RDONLY));
+  ASSERT_EQ(ioctl(recorded.Get(), FS_IOC_GETFLAGS, &flags), 0);
+  EXPECT_NE(flags & FS_NODUMP_FL, 0) << "nodump lost";
+  EXPECT_EQ(RecordedFrames(path), 1u);
+}
+
+// New files that killed recorders left under a passing name are removed by
+// the next recording: regular files of a process that is gone and that no
+// one holds. Links (and what they name), pipes, another file's passing
+// names, a live process's and a locked file stay.
+TEST_F(RecordingFileTest, PassingNamesOfKilledRecordersAreRemovedByTheNextRecording) {
+  ASSERT_EQ(Record(2), "");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const auto passing = [&](const std::string& of, pid_t pid, int attempt) {
+    return folder + "/." + of + ".new-" + std::to_string(pid) + "-" + std::to_string(attempt);
+  };
+  const std::string elsewhere = testing::TempDir() + "recording_file_kept_" + std::to_string(getpid());
+  std::ofstream(elsewhere) << "another file";
+  std::ofstream(passing("test.avi", gone, 0)) << "a killed recorder's frames";
+  std::ofstream(passing("test.avi", gone, 2)) << "frames another host's recorder is writing";
+  const platform::UniqueFd held(open(passing("test.avi", gone, 2).c_str(), O_RDONLY));
+  ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+  fs::create_symlink(elsewhere, passing("test.avi", gone, 1));
+  ASSERT_EQ(mkfifo(passing("test.avi", gone, 3).c_str(), 0644), 0);
+  std::ofstream(passing("test.avi", getppid(), 0)) << "a live recorder's frames";
+  std::ofstream(passing("other.avi", gone, 0)) << "another file's";
+  std::ofstream(folder + "/.test.avi.new-x-0") << "not a passing name";
+
+  EXPECT_EQ(Record(1), "");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(passing("test.avi", gone, 0))));
+  for (const std::string& kept :
+       {passing("test.avi", gone, 1), passing("test.avi", gone, 2), passing("test.avi", gone, 3),
+        passing("test.avi", getppid(), 0), passing("other.avi", gone, 0), folder + "/.test.avi.new-x-0"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+  EXPECT_EQ(Contents(elsewhere), "another file");
+  fs::remove(elsewhere);
+}
+
+// On a union file system the old recording in the lower layer is neither
+// copied up nor needed in the upper one: a new recording that fits the
+// upper layer is made there, though the old one would not fit.
+TEST_F(RecordingFileTest, OnAnOverlayTheOldRecordingBelowIsNotCopiedUp) {
+  const std::string lower = folder + ".lower", layers = folder + ".layers";
+  fs::create_directory(lower);
+  fs::create_directory(layers);
+  const bool mounted = Root() && mount("tmpfs", layers.c_str(), "tmpfs", 0, "size=4m") == 0;
+  if (mounted) {
+    fs::create_directory(layers + "/upper");
+    fs::create_directory(layers + "/work");
+  }
+  std::ofstream(lower + "/test.avi") << std::string(16 << 20, 'x');
+  const std::string options = "lowerdir=" + lower + ",upperdir=" + layers + "/upper,workdir=" + layers + "/work";
+  if (!mounted || mount("overlay", folder.c_str(), "overlay", 0, options.c_str()) != 0) {
+    if (mounted) umount2(layers.c_str(), MNT_DETACH);
+    fs::remove_all(lower);
+    GTEST_SKIP() << "cannot mount an overlay here (needs root)";
+  }
+  EXPECT_EQ(Record(2), "");
+  EXPECT_EQ(RecordedFrames(path), 2u);
+  EXPECT_EQ(fs::file_size(lower + "/test.avi"), std::uintmax_t{16} << 20) << "the lower layer changed";
+  umount2(folder.c_str(), MNT_DETACH);
+  umount2(layers.c_str(), MNT_DETACH);
+  fs::remove_all(lower);
+  fs::remove_all(layers);
 }
 
 TEST_F(RecordingFileTest, LinkIsFollowedOnlyWhereTheUserOrTheFoldersOwnerMadeIt) {
