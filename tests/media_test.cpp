@@ -179,12 +179,13 @@ TEST_F(MediaTest, KilledWriterPastOneGibibyteLeavesAReadableFile) {
 // names the old recording byte for byte, or the new one with at least its
 // frame 0, whose listed frames ffprobe and GStreamer read. A new file killed
 // between its naming and its rename may stay under its passing name only
-// until the next recording, which removes it.
+// until the next recording, which removes it. An old file with a second
+// name is emptied in place instead, just before frame 0 is written: only a
+// kill among frame 0's writes leaves it without a listed frame.
 TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneReadable) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace missing";
   const std::filesystem::path folder = path + ".d";
-  std::filesystem::create_directory(folder);
-  const std::string target = (folder / "test.avi").string();
+  const std::string target = (folder / "test.avi").string(), secondName = (folder / "kept.avi").string();
   const auto record = [&](int frames, const std::string& kill) {
     const std::string strace = kill.empty() ? ""
                                             : "strace -f -qq -o /dev/null -e trace=" + kill.substr(0, kill.find(':')) +
@@ -196,51 +197,70 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
   const auto strays = [&] {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-      if (entry.path().filename() != "test.avi") names.push_back(entry.path().filename().string());
+      if (entry.path() != target && entry.path() != secondName) names.push_back(entry.path().filename().string());
     return names;
   };
-  int killed = 0, oldKept = 0, newRead = 0, straysLeft = 0;
-  for (const char* call : {"openat", "newfstatat", "flock", "ioctl", "faccessat2", "access", "fchmod", "flistxattr",
-                           "linkat", "renameat", "clone3", "pwritev", "pwrite64", "close"}) {
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE(std::string("killed at ") + call + " #" + std::to_string(n));
-      ASSERT_NE(record(5, "").find("stopped 5"), std::string::npos);
-      std::ifstream in(target, std::ios::binary);
-      const std::string old{std::istreambuf_iterator<char>(in), {}};
-      if (record(3, std::string(call) + ":signal=KILL:when=" + std::to_string(n)).find("stopped 3") !=
-          std::string::npos)
-        break;  // no call left to kill at
-      ++killed;
-      std::ifstream after(target, std::ios::binary);
-      if (std::string{std::istreambuf_iterator<char>(after), {}} == old) {
-        ++oldKept;
-      } else {
-        ++newRead;
-        const RiffFile file(target, false, testing_support::RiffEnd::kMayBeCut);
-        const auto whole = testing_support::WholeFramesOnDisk(file);
-        const auto listed = testing_support::ReadOpenDmlIndexes(file, testing_support::RiffEnd::kMayBeCut);
-        const int byFfprobe = testing_support::FfprobePacketCount(target),
-                  byGStreamer = testing_support::GStreamerPacketCount(target);
-        std::printf(
-            "killed at %s #%d: the new recording, %zu whole frames on disk, %zu listed: ffprobe %d, "
-            "GStreamer %d\n",
-            call, n, whole.size(), listed.size(), byFfprobe, byGStreamer);
-        EXPECT_GE(listed.size(), 1u);
-        EXPECT_GE(byFfprobe, static_cast<int>(listed.size()));
-        EXPECT_GE(byGStreamer, static_cast<int>(listed.size()));
-      }
-      if (!strays().empty()) {
-        ++straysLeft;
-        std::printf("killed at %s #%d: left %s until the next recording\n", call, n, strays().front().c_str());
-        ASSERT_NE(record(1, "").find("stopped 1"), std::string::npos);
-        EXPECT_EQ(strays(), std::vector<std::string>{}) << "left after the next recording";
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "emptied in place" : "replaced by a new file");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    ASSERT_NE(record(5, "").find("stopped 5"), std::string::npos);
+    if (inPlace) std::filesystem::create_hard_link(target, secondName);
+    int killed = 0, oldKept = 0, newRead = 0, unlisted = 0, straysLeft = 0;
+    for (const char* call : {"openat", "newfstatat", "flock", "ioctl", "faccessat2", "access", "fchmod", "flistxattr",
+                             "linkat", "renameat", "clone3", "ftruncate", "pwritev", "pwrite64", "close"}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string("killed at ") + call + " #" + std::to_string(n));
+        ASSERT_NE(record(5, "").find("stopped 5"), std::string::npos);
+        std::ifstream in(target, std::ios::binary);
+        const std::string old{std::istreambuf_iterator<char>(in), {}};
+        if (record(3, std::string(call) + ":signal=KILL:when=" + std::to_string(n)).find("stopped 3") !=
+            std::string::npos)
+          break;  // no call left to kill at
+        ++killed;
+        std::ifstream after(target, std::ios::binary);
+        if (std::string{std::istreambuf_iterator<char>(after), {}} == old) {
+          ++oldKept;
+        } else {
+          const RiffFile file(target, false, testing_support::RiffEnd::kMayBeCut);
+          const auto whole = testing_support::WholeFramesOnDisk(file);
+          const auto listed = file.Parts().empty()
+                                  ? std::vector<testing_support::IndexedFrame>{}
+                                  : testing_support::ReadOpenDmlIndexes(file, testing_support::RiffEnd::kMayBeCut);
+          const int byFfprobe = listed.empty() ? 0 : testing_support::FfprobePacketCount(target),
+                    byGStreamer = listed.empty() ? 0 : testing_support::GStreamerPacketCount(target);
+          std::printf(
+              "%s, killed at %s #%d: the new recording, %zu whole frames on disk, %zu listed: ffprobe %d, "
+              "GStreamer %d\n",
+              inPlace ? "in place" : "new file", call, n, whole.size(), listed.size(), byFfprobe, byGStreamer);
+          if (listed.empty()) {
+            ++unlisted;
+            EXPECT_TRUE(inPlace) << "the old recording gone and no frame in its place";
+            EXPECT_STREQ(call, "pwritev") << "emptied in place other than among frame 0's writes";
+          } else {
+            ++newRead;
+            EXPECT_GE(byFfprobe, static_cast<int>(listed.size()));
+            EXPECT_GE(byGStreamer, static_cast<int>(listed.size()));
+          }
+        }
+        if (!strays().empty()) {
+          ++straysLeft;
+          std::printf("killed at %s #%d: left %s until the next recording\n", call, n, strays().front().c_str());
+          ASSERT_NE(record(1, "").find("stopped 1"), std::string::npos);
+          EXPECT_EQ(strays(), std::vector<std::string>{}) << "left after the next recording";
+        }
       }
     }
+    std::printf(
+        "%s: %d kills; the old recording whole after %d, the new one readable after %d, no frame listed after %d; "
+        "%d left a passing name\n",
+        inPlace ? "in place" : "new file", killed, oldKept, newRead, unlisted, straysLeft);
+    EXPECT_GT(oldKept, 0);
+    EXPECT_GT(newRead, 0);
+    if (inPlace) {
+      EXPECT_TRUE(std::filesystem::equivalent(target, secondName));
+    }
   }
-  std::printf("%d kills: the old recording whole after %d, the new one readable after %d; %d left a passing name\n",
-              killed, oldKept, newRead, straysLeft);
-  EXPECT_GT(oldKept, 0);
-  EXPECT_GT(newRead, 0);
   std::filesystem::remove_all(folder);
 }
 
