@@ -60,7 +60,8 @@ constexpr HRESULT AVIERR_FILEOPEN = static_cast<HRESULT>(0x8004406F);
 // Counts the users of the library; nothing else to prepare.
 void AVIFileInit();
 void AVIFileExit();
-// Creates (or empties) the file for writing; mode must hold OF_CREATE and OF_WRITE.
+// Opens the file for writing, to be replaced by the new recording once its
+// frame 0 is on disk (RecordingFile.h); mode must hold OF_CREATE and OF_WRITE.
 HRESULT AVIFileOpenA(PAVIFILE* file, const char* fileName, UINT mode, void* handler);
 // Adds the one video stream of the file.
 HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMINFOA* info);
