@@ -440,28 +440,28 @@ TEST_F(RecordingFileTest, PassingNamesOfKilledRecordersAreRemovedByTheNextRecord
 // copied up nor needed in the upper one: a new recording that fits the
 // upper layer is made there, though the old one would not fit.
 TEST_F(RecordingFileTest, OnAnOverlayTheOldRecordingBelowIsNotCopiedUp) {
-  const std::string lower = folder + ".lower", layers = folder + ".layers";
-  fs::create_directory(lower);
-  fs::create_directory(layers);
-  const bool mounted = Root() && mount("tmpfs", layers.c_str(), "tmpfs", 0, "size=4m") == 0;
-  if (mounted) {
-    fs::create_directory(layers + "/upper");
-    fs::create_directory(layers + "/work");
-  }
-  std::ofstream(lower + "/test.avi") << std::string(16 << 20, 'x');
-  const std::string options = "lowerdir=" + lower + ",upperdir=" + layers + "/upper,workdir=" + layers + "/work";
-  if (!mounted || mount("overlay", folder.c_str(), "overlay", 0, options.c_str()) != 0) {
-    if (mounted) umount2(layers.c_str(), MNT_DETACH);
-    fs::remove_all(lower);
+  // The overlay and its layers go with the test, however it ends.
+  struct Layers {
+    const std::string overlay, lower, upper;
+    ~Layers() {
+      umount2(overlay.c_str(), MNT_DETACH);
+      umount2(upper.c_str(), MNT_DETACH);
+      fs::remove_all(lower);
+      fs::remove_all(upper);
+    }
+  } layers{folder, folder + ".lower", folder + ".layers"};
+  fs::create_directory(layers.lower);
+  fs::create_directory(layers.upper);
+  std::ofstream(layers.lower + "/test.avi") << std::string(16 << 20, 'x');
+  const std::string options =
+      "lowerdir=" + layers.lower + ",upperdir=" + layers.upper + "/upper,workdir=" + layers.upper + "/work";
+  if (!Root() || mount("tmpfs", layers.upper.c_str(), "tmpfs", 0, "size=4m") != 0 ||
+      !fs::create_directory(layers.upper + "/upper") || !fs::create_directory(layers.upper + "/work") ||
+      mount("overlay", folder.c_str(), "overlay", 0, options.c_str()) != 0)
     GTEST_SKIP() << "cannot mount an overlay here (needs root)";
-  }
   EXPECT_EQ(Record(2), "");
   EXPECT_EQ(RecordedFrames(path), 2u);
-  EXPECT_EQ(fs::file_size(lower + "/test.avi"), std::uintmax_t{16} << 20) << "the lower layer changed";
-  umount2(folder.c_str(), MNT_DETACH);
-  umount2(layers.c_str(), MNT_DETACH);
-  fs::remove_all(lower);
-  fs::remove_all(layers);
+  EXPECT_EQ(fs::file_size(layers.lower + "/test.avi"), std::uintmax_t{16} << 20) << "the lower layer changed";
 }
 
 TEST_F(RecordingFileTest, LinkIsFollowedOnlyWhereTheUserOrTheFoldersOwnerMadeIt) {
