@@ -1,7 +1,8 @@
 // The AVI writer below its facade, with RIFF parts of a few hundred
 // kilobytes: the rollover to AVIX parts, the super index, the standard
 // indexes of every part and the legacy index of the first, as a reader
-// (ours, then ffprobe) finds the frames through them.
+// (ours, then ffprobe) finds the frames through them; a writer killed after
+// any write, and frames whose listing fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Files written by the recorder, read by readers nobody here wrote: ffprobe,
-// ffmpeg and GStreamer. Also a failed write, a writer killed midway, and a
-// recording past 4 GiB.
+// ffmpeg and GStreamer. Also a failed write, a writer killed midway or at any
+// step of a replacement, and a recording past 4 GiB.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/statvfs.h>

@@ -1,7 +1,9 @@
 // What a recording does to the file it replaces: who may use it afterwards,
-// links another user planted, things that are not files, a full disk, and a
-// release thread that cannot start. Most need root (another user's files,
-// mounts) and say so when they skip.
+// links another user planted, things that are not files, files no one may
+// write, a new file's mode, flags that cannot be read, an overlay, passing
+// names killed recorders left, a full disk, and a release thread that cannot
+// start. Most need root (another user's files, mounts) and say so when they
+// skip.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
