@@ -229,14 +229,17 @@ UniqueFd ReopenForWriting(const Place& place, const struct stat& locked) {
   return fd;
 }
 
+// What every passing name for `name` begins with.
+std::string PassingNamePrefix(const std::string& name) { return "." + name + ".new-"; }
+
 // The name a recorder's new file for `name` has before it takes that name.
 std::string PassingName(const std::string& name, pid_t pid, int attempt) {
-  return "." + name + ".new-" + std::to_string(pid) + "-" + std::to_string(attempt);
+  return PassingNamePrefix(name) + std::to_string(pid) + "-" + std::to_string(attempt);
 }
 
 // The process whose passing name for `name` `entry` is; 0 for any other entry.
 pid_t PassingNameOwner(std::string_view entry, const std::string& name) {
-  const std::string prefix = "." + name + ".new-";
+  const std::string prefix = PassingNamePrefix(name);
   if (!entry.starts_with(prefix)) return 0;
   entry.remove_prefix(prefix.size());
   pid_t pid = 0;
