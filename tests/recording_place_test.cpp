@@ -1,7 +1,8 @@
 // Where F1 records for a user who may not write the program's folder (a
 // system-wide install): into the user's videos folder. A message box stops
 // nothing: the cube turns behind it and a close signal ends the program as
-// it does without one. The command's own arguments.
+// it does without one, and the forms take no input while it is up. The
+// command's own arguments.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
@@ -180,6 +182,60 @@ TEST(MessageBoxUp, CloseSignalEndsTheProgramWithACompleteRecording) {
   EXPECT_GT(frames.size(), 5u);
   EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), frames);
   EXPECT_EQ(testing_support::FfmpegFrameCount(recording), static_cast<int>(frames.size()));
+  std::filesystem::remove(recording);
+}
+
+// The forms take no input while a box is up: F1, Esc, a click and the close
+// command sent to the main window behind the box change nothing, and once
+// the box is dismissed the same input acts again. The box is the refusal of
+// a test.avi that no one may write; the box's dismissal is dispatched after
+// what was sent to the window before it, so the caption read then tells.
+TEST(MessageBoxUp, TheFormsTakeNoInputUntilTheBoxIsDismissed) {
+  const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
+  std::filesystem::remove(recording);
+  std::ofstream(recording) << "an old recording";
+  ASSERT_EQ(chmod(recording.c_str(), 0444), 0);
+  const auto caption = [](unsigned long window) {
+    return CommandOutput("xdotool getwindowname " + std::to_string(window));
+  };
+  struct Input {
+    const char* name;
+    std::function<void(unsigned long window)> send;
+    // What the input does once the box is gone: the caption it leaves, or
+    // the program's end.
+    const char* captionAfterwards;
+    bool endsTheProgram;
+  };
+  const Input inputs[] = {
+      {"F1", [](unsigned long window) { testing_support::PressKeys(window, "F1"); }, "Not capturing....", false},
+      {"Escape", [](unsigned long window) { testing_support::PressKeys(window, "Escape"); }, nullptr, true},
+      {"click", [](unsigned long window) { CommandOutput("xdotool click --window " + std::to_string(window) + " 1"); },
+       "Capture in progress...", false},
+      {"close command", testing_support::SendCloseCommand, nullptr, true},
+  };
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(input.name);
+    RunningProgram program(TEXTURE_DEMO);
+    const BoxAfterF1 seen = PressF1UntilABox();
+    ASSERT_NE(seen.box, 0ul);
+    ASSERT_EQ(seen.text, "Could not open/create AVI file " + recording);
+    input.send(seen.window);
+    testing_support::PressKeys(seen.box, "Return");
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [] { return CommandOutput("xdotool search --onlyvisible --name '^texture-demo$'").empty(); }));
+    EXPECT_TRUE(program.Running()) << "the input behind the box ended the program";
+    EXPECT_EQ(caption(seen.window), "Capture in progress...") << "the input behind the box reached the form";
+
+    input.send(seen.window);
+    if (input.endsTheProgram) {
+      EXPECT_EQ(program.WaitForExit(10000), 0);
+      continue;
+    }
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return caption(seen.window) == input.captionAfterwards; }));
+    program.Kill(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(10000), 0);
+  }
+  EXPECT_EQ(std::filesystem::file_size(recording), std::string("an old recording").size());
   std::filesystem::remove(recording);
 }
 
