@@ -2,28 +2,48 @@
 #include <malloc.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/Main.h"
 #include "glbinding/Startup.h"
 #include "platform/base/RecordingPlace.h"
 #include "platform/base/SysUtils.h"
 #include "platform/winapi/Session.h"
+#include "tools/IconPicture.h"
 
 namespace {
 
 void PrintUsage() {
   std::printf(
-      "Usage: texture-demo [--help | --version]\n"
+      "Usage: texture-demo [-h | --help | --version]\n"
       "A cube carrying a picture on every face turns in a 320 x 240 OpenGL window.\n"
       "\n"
       "  F1   start recording what the window shows into an AVI video; F1 again stops\n"
       "  Esc  close the program\n"
       "\n"
-      "Recordings go to %stest.avi where you may write that folder (or that file),\n"
-      "else to test.avi in your videos folder, now %s\n",
-      platform::ExeDirectory().c_str(), platform::UserVideosDirectory().c_str());
+      "An installed program records into test.avi in your videos folder; a build, or\n"
+      "a copy of the program's folder, records beside the program where you may\n"
+      "write there. F1 now records into %s\n",
+      platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi").c_str());
+}
+
+// The icon the window shows in task bars and window switchers, at the sizes
+// they ask for most: the icon files' drawing.
+std::vector<TIconImage> ProgramIcon() {
+  std::vector<TIconImage> images;
+  for (const int size : {16, 32, 48, 64}) {
+    TIconImage& image = images.emplace_back(TIconImage{.size = size, .pixels = {}});
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const icon_picture::Rgba p = icon_picture::Pixel(size, x, y);
+        image.pixels.push_back(std::uint32_t{p.a} << 24 | std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b);
+      }
+  }
+  return images;
 }
 
 int Unexpected(const char* argument) {
@@ -45,6 +65,11 @@ int AnswerArguments(int argc, char** argv) {
     PrintUsage();
   else
     std::printf("texture-demo %s\n", TEXTURE_DEMO_VERSION);
+  // An answer that could not be written is a failure, as for any command.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "texture-demo: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
   return 0;
 }
 
@@ -67,6 +92,7 @@ int main(int argc, char** argv) {
   }
   TApplication application;
   application.Initialize();
+  application.SetIcon(ProgramIcon());
   application.CreateForm(MainForm);
   application.Run();
   return 0;

@@ -5,8 +5,8 @@ set(CPACK_PACKAGE_VENDOR "The texture demo's developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a textured cube that can record itself")
 set(CPACK_PACKAGE_DESCRIPTION "A cube carrying a picture on every face turns by elapsed time in a fixed
 320 x 240 window drawn with OpenGL. F1 records what the window shows into an
-uncompressed AVI video, test.avi in the program's folder
-(/usr/lib/texture-demo); F1 again ends the recording, Esc closes the program.")
+uncompressed AVI video, test.avi in your videos folder; F1 again ends the
+recording, Esc closes the program.")
 set(CPACK_PACKAGE_CONTACT "${TEXTURE_DEMO_MAINTAINER}")
 # The packaged executable without its symbols; the build keeps them.
 set(CPACK_STRIP_FILES ON)
@@ -19,13 +19,9 @@ string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libgl1 libglu1-mesa "libglut3.12 |
 # A font for the message boxes' text.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The source package's maintainer script, without debhelper's token:
-# purging removes a recording root made beside the program.
-file(READ ${PROJECT_SOURCE_DIR}/debian/texture-demo.postrm postrm)
-string(REPLACE "\n#DEBHELPER#\n" "" postrm "${postrm}")
-file(WRITE ${PROJECT_BINARY_DIR}/packaging/postrm "${postrm}")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/postrm)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Modes in the packages are the same whatever the builder's umask.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeModes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Every time in the packages is the changelog's, unless SOURCE_DATE_EPOCH
 # says otherwise (PerGenerator.cmake passes it on to the archives).

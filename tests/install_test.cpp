@@ -1,10 +1,14 @@
 // The program installed as a desktop program: `cmake --install` into a prefix
-// whose path has spaces and quotes, the command started from elsewhere, the
-// desktop entry validated and launched the way desktops launch it.
+// whose path has spaces and quotes, the command started from elsewhere and
+// recording into the videos folder, the desktop entry validated and launched
+// the way desktops launch it; a second install of the same build by another
+// user into another prefix.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
@@ -27,12 +31,13 @@ class InstalledProgram : public ::testing::Test {
 
   const std::string root = testing::TempDir() + "install_test_" + std::to_string(getpid());
   const std::string prefix = root + "/a prefix \"with\" $pace's";
-  const std::string programFolder = prefix + "/lib/texture-demo";
   const std::string entry = prefix + "/share/applications/texture-demo.desktop";
   bool installed = false;
 };
 
-TEST_F(InstalledProgram, CommandShowsTheTexturedCubeAndRecordsIntoItsFolder) {
+// An installed program writes nothing under its prefix at run time, root's
+// included: it records into the user's videos folder.
+TEST_F(InstalledProgram, CommandShowsTheTexturedCubeAndRecordsIntoTheVideosFolder) {
   if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
   ASSERT_TRUE(installed);
   for (const char* file :
@@ -41,9 +46,12 @@ TEST_F(InstalledProgram, CommandShowsTheTexturedCubeAndRecordsIntoItsFolder) {
         "/share/icons/hicolor/256x256/apps/texture-demo.png"})
     EXPECT_TRUE(std::filesystem::exists(prefix + file)) << file;
   EXPECT_TRUE(std::filesystem::is_symlink(prefix + "/bin/texture-demo"));
+  const std::string stamp = root + "/installed";
+  std::ofstream{stamp};
 
   // Started by its command, from a working directory that is not its folder.
-  RunningProgram program(prefix + "/bin/texture-demo");
+  const std::string home = root + "/home";
+  RunningProgram program("/usr/bin/env", {"-u", "XDG_CONFIG_HOME", "HOME=" + home, prefix + "/bin/texture-demo"});
   const unsigned long window = testing_support::WaitForWindow("TTexture demo");
   ASSERT_NE(window, 0ul);
   const std::vector<std::uint8_t> shot = testing_support::WaitForDrawnPicture(window);
@@ -52,10 +60,11 @@ TEST_F(InstalledProgram, CommandShowsTheTexturedCubeAndRecordsIntoItsFolder) {
   // An untextured cube is all white.
   EXPECT_LT(testing_support::ShareOf(shot, 255, 255, 255, 0, lit), 0.5) << "the cube is not textured: no fan3.jpg";
   testing_support::PressKeys(window, "F1");
-  EXPECT_TRUE(testing_support::WaitForMoreFrames(programFolder + "/test.avi", 10));
+  EXPECT_TRUE(testing_support::WaitForMoreFrames(home + "/Videos/test.avi", 10));
   testing_support::PressKeys(window, "F1 Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
-  EXPECT_GE(testing_support::FfmpegFrameCount(programFolder + "/test.avi"), 10);
+  EXPECT_GE(testing_support::FfmpegFrameCount(home + "/Videos/test.avi"), 10);
+  EXPECT_EQ(CommandOutput("find " + ShellWord(prefix) + " -newer " + ShellWord(stamp)), "");
 }
 
 TEST_F(InstalledProgram, DesktopEntryIsValidAndLaunchesTheProgram) {
@@ -70,6 +79,37 @@ TEST_F(InstalledProgram, DesktopEntryIsValidAndLaunchesTheProgram) {
   testing_support::PressKeys(window, "Escape");
   EXPECT_TRUE(testing_support::WaitUntil(
       [] { return CommandOutput("xdotool search --onlyvisible --name '^TTexture demo$'").empty(); }));
+}
+
+// A user installs a build of theirs into their own prefix after root
+// installed it: the install writes only under its prefix and replaces the
+// record of root's install (install_manifest.txt, which CMake writes into the
+// build), nothing else in the build, where root's install made nothing.
+TEST_F(InstalledProgram, AUserInstallsTheirBuildAfterRootDid) {
+  if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
+  if (getuid() != 0) GTEST_SKIP() << "acts as another user: needs root";
+  ASSERT_TRUE(installed);
+  constexpr uid_t kUser = 65534;  // nobody
+  const std::string own = root + "/user";
+  std::filesystem::create_directories(own);
+  ASSERT_EQ(chown(own.c_str(), kUser, kUser), 0);
+  // The build's folder is the user's while the test runs; what is in it
+  // stays root's.
+  struct BuildOwner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    ~BuildOwner() { EXPECT_EQ(chown(TEXTURE_DEMO_BUILD_DIR, uid, gid), 0); }
+  } restore;
+  struct stat build {};
+  ASSERT_EQ(stat(TEXTURE_DEMO_BUILD_DIR, &build), 0);
+  restore = {build.st_uid, build.st_gid};
+  ASSERT_EQ(chown(TEXTURE_DEMO_BUILD_DIR, kUser, kUser), 0);
+  EXPECT_EQ(CommandOutput("setpriv --reuid=" + std::to_string(kUser) + " --regid=" + std::to_string(kUser) +
+                          " --clear-groups -- cmake --install " + ShellWord(TEXTURE_DEMO_BUILD_DIR) + " --prefix " +
+                          ShellWord(own + "/.local") + " 2>&1 >/dev/null; echo $?"),
+            "0");
+  EXPECT_EQ(CommandOutput("grep '^Exec=' " + ShellWord(own + "/.local/share/applications/texture-demo.desktop")),
+            "Exec=\"" + own + "/.local/bin/texture-demo\"");
 }
 
 // What a distribution checks: the manual page renders without a warning (all

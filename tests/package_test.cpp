@@ -2,11 +2,13 @@
 // the one the Debian source package builds (dpkg-buildpackage) are hardened,
 // clean for lintian at its pedantic level, declare what they depend on, hold
 // the same files, and come out byte for byte the same from two builds in two
-// folders.
+// folders (one with spaces, an apostrophe and letters beyond ASCII in its name)
+// under two umasks, every folder in them 0755.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "tests/support/Program.h"
 
@@ -32,11 +34,17 @@ class Packages : public ::testing::Test {
     return false;
   }
 
-  // The .deb that cpack makes of the build in `buildDir`, in `into`.
-  std::string Cpack(const std::string& buildDir, const std::string& into) {
-    if (!Run("cpack -G DEB --config " + ShellWord(buildDir + "/CPackConfig.cmake") + " -B " + ShellWord(into)))
+  // The packages that cpack makes of the build in `buildDir`, in `into`,
+  // under the umask given: the .deb, whose path it returns, and the .tar.gz.
+  std::string Cpack(const std::string& buildDir, const std::string& into, const std::string& umask = "022") {
+    if (!Run("umask " + umask + " && cpack -G 'DEB;TGZ' --config " + ShellWord(buildDir + "/CPackConfig.cmake") +
+             " -B " + ShellWord(into)))
       return "";
     return CommandOutput("ls " + ShellWord(into) + "/texture-demo_*.deb");
+  }
+
+  static std::string Tarball(const std::string& deb) {
+    return std::filesystem::path(deb).parent_path() / "texture-demo-1.0.0-Linux.tar.gz";
   }
 
   // The project's files as the working tree has them (tracked, and new ones
@@ -95,17 +103,29 @@ TEST_F(Packages, CpackDebIsHardenedReproducibleAndLintianClean) {
                              "libc6 (>= ", "libstdc++6 (>= ", "libjpeg62-turbo (>= ", "libopengl0"})
     EXPECT_NE(depends.find(needed), std::string::npos) << needed << " in " << depends;
 
-  // The same commit built again in another folder, later: the same bytes.
-  const std::string sources = root + "/elsewhere/texture-demo";
+  // Folders are 0755 and files 0644 or 0755 in both packages.
+  for (const std::string& listing :
+       {CommandOutput("dpkg-deb -c " + ShellWord(deb)), CommandOutput("tar -tvzf " + ShellWord(Tarball(deb)))}) {
+    std::istringstream lines(listing);
+    for (std::string mode, rest; lines >> mode && std::getline(lines, rest);)
+      EXPECT_TRUE(mode == "drwxr-xr-x" || mode == "-rw-r--r--" || mode == "-rwxr-xr-x" || mode == "lrwxrwxrwx")
+          << mode << rest;
+  }
+
+  // The same commit built again later, in a folder whose name has spaces,
+  // an apostrophe and letters beyond ASCII (CMake itself takes no double
+  // quote in a build folder's path), under another umask: the same bytes.
+  const std::string sources = root + "/elsewhere/d\u00e9j\u00e0 vu, it's/texture-demo";
   ASSERT_TRUE(CopySources(sources));
-  ASSERT_TRUE(Run("cmake -S " + ShellWord(sources) + " -B " + ShellWord(sources + "/build") +
+  ASSERT_TRUE(Run("umask 077 && cmake -S " + ShellWord(sources) + " -B " + ShellWord(sources + "/build") +
                   " -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=" + PROJECT_BUILD_TYPE +
                   " -DTEXDEMO_CPPFLAGS=" + ShellWord(PROJECT_CPPFLAGS) +
                   " -DTEXTURE_DEMO_MAINTAINER=" + ShellWord(PROJECT_MAINTAINER) + " && cmake --build " +
                   ShellWord(sources + "/build") + " -j" + std::to_string(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)))));
-  const std::string again = Cpack(sources + "/build", root + "/second");
+  const std::string again = Cpack(sources + "/build", root + "/second", "077");
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(CommandOutput("cmp " + ShellWord(deb) + " " + ShellWord(again) + " 2>&1"), "");
+  EXPECT_EQ(CommandOutput("cmp " + ShellWord(Tarball(deb)) + " " + ShellWord(Tarball(again)) + " 2>&1"), "");
 }
 
 // Each package's menu entry starts the command where that package puts it:
@@ -151,6 +171,36 @@ TEST_F(Packages, SourcePackageBuildsTheSamePackageTwiceWithTheCpackFiles) {
   ASSERT_FALSE(cpack.empty());
   EXPECT_EQ(Contents(debs[0]), Contents(cpack));
   EXPECT_EQ(Depends(debs[0]), Depends(cpack));
+}
+
+// Every text that says where recordings go says it one way: an installed
+// program records into test.avi in your videos folder, never into its own.
+TEST(Texts, SayOneRecordingPlace) {
+  const std::string source = PROJECT_SOURCE_DIR;
+  const auto file = [&](const std::string& path) { return CommandOutput("cat " + ShellWord(source + "/" + path)); };
+  struct Text {
+    const char* name;
+    std::string words;
+  };
+  const Text texts[] = {
+      {"README", file("README.md")},
+      {"manual page", file("packaging/texture-demo.1")},
+      {"--help", CommandOutput(ShellWord(TEXTURE_DEMO) + " --help")},
+      {"Debian package description", file("debian/control")},
+      {"cpack package description", file("packaging/Packaging.cmake")},
+      {"menu entry", file("app/texture-demo.desktop.in")},
+      {"AppStream description", file("packaging/example.c_seed_69f70255.texture_demo.metainfo.xml.in")},
+  };
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text.name);
+    std::istringstream words(text.words);
+    std::string flowing;  // the words with one space between each
+    for (std::string word; words >> word;) flowing += (flowing.empty() ? "" : " ") + word;
+    EXPECT_NE(flowing.find("test.avi in your videos folder"), std::string::npos);
+    for (const char* old : {"test.avi in the program's folder", "(/usr/lib/texture-demo)", "lib/texture-demo/test.avi",
+                            "removes that recording"})
+      EXPECT_EQ(flowing.find(old), std::string::npos) << old;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "tests/support/FormLoop.h"
 #include "tests/support/WindowImage.h"
 
+// After GoogleTest: Xlib's macros (None, Bool, ...) would clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 using Matrix = std::array<std::array<double, 4>, 4>;
@@ -133,6 +137,35 @@ TEST(CubePicture, MatchesTheSilhouetteOfItsMatrices) {
 using testing_support::CommandOutput;
 using testing_support::RunningProgram;
 
+// The images of a window's _NET_WM_ICON, each its side and the alpha of its
+// centre pixel; nothing where the property is missing or malformed.
+std::vector<std::pair<unsigned long, unsigned long>> IconImages(unsigned long window) {
+  std::vector<std::pair<unsigned long, unsigned long>> images;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return images;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL,
+                         &type, &format, &count, &remaining, &data) == Success &&
+      data && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long at = 0; at + 2 <= count;) {
+      const unsigned long width = values[at], height = values[at + 1];
+      if (width != height || width == 0 || width * height > count - at - 2) {
+        images.clear();
+        break;
+      }
+      images.emplace_back(width, values[at + 2 + width * (height / 2) + width / 2] >> 24 & 0xFF);
+      at += 2 + width * height;
+    }
+  }
+  if (data) XFree(data);
+  XCloseDisplay(display);
+  return images;
+}
+
 TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
   RunningProgram program(TEXTURE_DEMO);
   const unsigned long window = testing_support::WaitForWindow("TTexture demo");
@@ -142,6 +175,9 @@ TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
   const std::string info = CommandOutput("xwininfo -id " + id);
   EXPECT_NE(info.find("Width: 320\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Height: 240\n"), std::string::npos) << info;
+  // Its icon for task bars and switchers, opaque at the centre.
+  const std::vector<std::pair<unsigned long, unsigned long>> icon = {{16, 255}, {32, 255}, {48, 255}, {64, 255}};
+  EXPECT_EQ(IconImages(window), icon);
   // At 192, 107; under a window manager its frame is there, the client a
   // border and a title bar further in.
   const int inset = testing_support::UnderWindowManager() ? 40 : 0;

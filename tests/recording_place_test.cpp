@@ -1,5 +1,5 @@
-// Where F1 records for a user who may not write the program's folder (a
-// system-wide install): into the user's videos folder. A message box stops
+// Where F1 records for an installed program: into the user's videos folder;
+// for a copy of the program's folder, beside the program. A message box stops
 // nothing: the cube turns behind it and a close signal ends the program as
 // it does without one, and the forms take no input while it is up. The
 // command's own arguments.
@@ -138,15 +138,17 @@ TEST_F(RecordingPlace, UserWhoMayNotWriteTheProgramFolderRecordsIntoTheirVideosF
   }
 }
 
-// A test.avi that its owner made read-only beside a program folder of theirs
-// is refused, untouched; the box names it, the cube turns behind the box,
-// and SIGTERM ends the program with status 0.
+// A copy of the program's folder that a user made records beside the
+// program: a test.avi its owner made read-only there is refused, untouched;
+// the box names it, the cube turns behind the box, and SIGTERM ends the
+// program with status 0.
 TEST_F(RecordingPlace, WriteProtectedRecordingBesideTheProgramIsRefusedAndTheCubeTurnsBehindTheBox) {
   if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
   if (getuid() != 0) GTEST_SKIP() << "acts as another user: needs root";
   ASSERT_TRUE(installed);
-  const std::string folder = prefix + "/lib/texture-demo";
+  const std::string folder = root + "/copy of the program";
   const std::string recording = folder + "/test.avi";
+  std::filesystem::copy(prefix + "/lib/texture-demo", folder);
   std::ofstream(recording) << "an old recording";
   ASSERT_EQ(chmod(recording.c_str(), 0444), 0);
   ASSERT_EQ(CommandOutput("chown -R " + std::to_string(kUser) + " " + ShellWord(folder) + "; echo $?"), "0");
@@ -194,6 +196,11 @@ TEST(MessageBoxUp, TheFormsTakeNoInputUntilTheBoxIsDismissed) {
   const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
   std::filesystem::remove(recording);
   std::ofstream(recording) << "an old recording";
+  // Gone however the test ends: the other tests record there.
+  struct Removed {
+    std::string path;
+    ~Removed() { std::filesystem::remove(path); }
+  } removed{recording};
   ASSERT_EQ(chmod(recording.c_str(), 0444), 0);
   const auto caption = [](unsigned long window) {
     return CommandOutput("xdotool getwindowname " + std::to_string(window));
@@ -236,7 +243,6 @@ TEST(MessageBoxUp, TheFormsTakeNoInputUntilTheBoxIsDismissed) {
     EXPECT_EQ(program.WaitForExit(10000), 0);
   }
   EXPECT_EQ(std::filesystem::file_size(recording), std::string("an old recording").size());
-  std::filesystem::remove(recording);
 }
 
 // The picture's load failure shows its box before the window: a close
@@ -252,17 +258,23 @@ TEST_F(RecordingPlace, CloseSignalDuringTheTextureBoxEndsTheProgram) {
   EXPECT_EQ(program.WaitForExit(10000), 0);
 }
 
-// --help and --version answer without a display; anything else is refused
-// with status 2. None opens a window.
+// --help and --version answer without a display (status 1 where the answer
+// cannot be written); anything else is refused with status 2. None opens a
+// window.
 TEST(Command, AnswersHelpAndVersionAndRefusesOtherArguments) {
   const std::string run = "env -u DISPLAY " + ShellWord(TEXTURE_DEMO);
   for (const char* help : {"--help", "-h"}) {
     const std::string usage = CommandOutput(run + " " + help + "; echo status $?");
-    EXPECT_EQ(usage.rfind("Usage: texture-demo [--help | --version]\n", 0), 0u) << usage;
+    EXPECT_EQ(usage.rfind("Usage: texture-demo [-h | --help | --version]\n", 0), 0u) << usage;
     for (const char* told : {"F1", "Esc", "test.avi", "videos folder", "status 0"})
       EXPECT_NE(usage.find(told), std::string::npos) << told << " in\n" << usage;
   }
   EXPECT_EQ(CommandOutput(run + " --version; echo status $?"), "texture-demo 1.0.0\nstatus 0");
+  // An answer that cannot be written fails, as for any command.
+  for (const char* option : {"--help", "--version"})
+    EXPECT_EQ(CommandOutput(run + " " + option + " 2>&1 >/dev/full; echo status $?"),
+              "texture-demo: write error: No space left on device\nstatus 1")
+        << option;
   struct Refused {
     const char* arguments;
     const char* named;

@@ -53,6 +53,22 @@ bool NotTheUsersToWrite(const std::string& folder) {
   return access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
+// Whether the folder is an installed program's: <prefix>/lib/NAME/ holding
+// the program NAME, with the command <prefix>/bin/NAME leading to it, as
+// every install lays it out. A build, or a copy of the folder a user made,
+// has no such command.
+bool IsInstalledProgramFolder(const std::string& folder) {
+  const std::string lib = "/lib/";
+  const std::size_t name = folder.rfind('/', folder.size() - 2) + 1;
+  if (name < lib.size() || folder.compare(name - lib.size(), lib.size(), lib) != 0) return false;
+  const std::string program = folder.substr(name, folder.size() - name - 1);
+  const std::string command = folder.substr(0, name - lib.size()) + "/bin/" + program;
+  char* resolved = realpath(command.c_str(), nullptr);
+  const bool leads = resolved && folder + program == resolved;
+  std::free(resolved);
+  return leads;
+}
+
 }  // namespace
 
 std::string UserVideosDirectory() {
@@ -60,12 +76,17 @@ std::string UserVideosDirectory() {
   return WithSlash(configured.empty() ? HomeDirectory() + "/Videos" : configured);
 }
 
-std::string RecordingPathFor(const std::string& preferred) {
+std::string RecordingPlaceFor(const std::string& preferred) {
   const std::string folder = preferred.substr(0, preferred.rfind('/') + 1);
-  if (!NotTheUsersToWrite(folder) || access(preferred.c_str(), W_OK) == 0) return preferred;
-  const std::string videos = UserVideosDirectory();
-  MakeFolders(videos);
-  return videos + preferred.substr(folder.size());
+  const bool beside =
+      !IsInstalledProgramFolder(folder) && (!NotTheUsersToWrite(folder) || access(preferred.c_str(), W_OK) == 0);
+  return beside ? preferred : UserVideosDirectory() + preferred.substr(folder.size());
+}
+
+std::string RecordingPathFor(const std::string& preferred) {
+  const std::string path = RecordingPlaceFor(preferred);
+  if (path != preferred) MakeFolders(path.substr(0, path.rfind('/') + 1));
+  return path;
 }
 
 }  // namespace platform

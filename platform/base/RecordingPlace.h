@@ -1,6 +1,7 @@
-// Where a recording goes: beside the executable wherever the user may record
-// there; where that folder is not theirs to write (a system-wide install, a
-// read-only medium), in the user's videos folder, as desktop recorders do.
+// Where a recording goes: beside the executable of a build or of a copy of
+// the program's folder, wherever the user may record there; for an installed
+// program, or where that folder is not the user's to write (a read-only
+// medium), in the user's videos folder, as desktop recorders do.
 #pragma once
 
 #include <string>
@@ -12,13 +13,19 @@ namespace platform {
 // ~/Videos.
 std::string UserVideosDirectory();
 
-// `preferred`, a file beside the executable, unless its folder is not the
-// user's to write (someone else's, or read-only) and the file is not there
-// for the user to write either: then the same name in the user's videos
-// folder, made if missing (its mode from the umask); a folder that cannot be
-// made shows as the recording's open failing. A file the user has
-// write-protected in a folder of theirs stays the choice (and is refused
-// there), as does a folder that is missing.
+// Where a recording asked for as `preferred`, a file beside the executable,
+// goes: there, unless the executable is an installed one (any prefix, any
+// package: nothing is written under its folder at run time, whoever runs it)
+// or its folder is not the user's to write (someone else's, or read-only)
+// and the file is not there for the user to write either; then the same name
+// in the user's videos folder. A file the user has write-protected in a
+// folder of theirs stays the choice (and is refused there), as does a
+// folder that is missing.
+std::string RecordingPlaceFor(const std::string& preferred);
+
+// RecordingPlaceFor, with the videos folder made if it is chosen and missing
+// (its mode from the umask); a folder that cannot be made shows as the
+// recording's open failing.
 std::string RecordingPathFor(const std::string& preferred);
 
 }  // namespace platform

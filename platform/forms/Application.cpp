@@ -8,6 +8,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/TimerList.h"
 #include "platform/x11/EventLoop.h"
+#include "platform/x11/FormWindow.h"
 #include "platform/x11/XConnection.h"
 
 TApplication* Application = nullptr;
@@ -72,4 +73,14 @@ void TApplication::RunWhile(const std::function<bool()>& done, std::uint64_t dea
     if (wakeAt == 0 && !platform::XDisplay()) break;  // nothing could ever happen
     platform::WaitForEvents(wakeAt, closeSignals_->Fd());
   }
+}
+
+void TApplication::SetIcon(const std::vector<TIconImage>& images) {
+  std::vector<unsigned long> icon;
+  for (const TIconImage& image : images) {
+    icon.push_back(static_cast<unsigned long>(image.size));
+    icon.push_back(static_cast<unsigned long>(image.size));
+    icon.insert(icon.end(), image.pixels.begin(), image.pixels.end());
+  }
+  platform::SetWindowIcon(std::move(icon));
 }

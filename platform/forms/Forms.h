@@ -127,6 +127,13 @@ class TForm : public TComponent {
   TWindowState windowState_ = wsNormal;
 };
 
+// One image of the application's icon: `size` x `size` pixels, each
+// 0xAARRGGBB, top row first.
+struct TIconImage {
+  int size = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
 // The application object: owns the forms, runs the loop, guards handlers.
 class TApplication : public TObject {
  public:
@@ -137,6 +144,9 @@ class TApplication : public TObject {
   TApplication& operator=(const TApplication&) = delete;
 
   void Initialize() {}
+  // The icon every form's window shows in task bars and window switchers,
+  // at the sizes given.
+  void SetIcon(const std::vector<TIconImage>& images);
   // Creates a form and runs its OnCreate; the first form is the main form.
   template <class Form>
   void CreateForm(Form*& reference) {

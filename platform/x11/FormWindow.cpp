@@ -1,11 +1,13 @@
 #include "platform/x11/FormWindow.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 
 #include "platform/x11/TopLevelWindow.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XState.h"
 
 namespace platform {
 namespace {
@@ -28,7 +30,21 @@ enum : long {
   kDecoMaximize = 64
 };
 
+void ShowIcon(Display* display, ::Window xid) {
+  const std::vector<unsigned long>& icon = X().icon;
+  if (icon.empty()) return;
+  XChangeProperty(display, xid, XAtoms().netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+}
+
 }  // namespace
+
+void SetWindowIcon(std::vector<unsigned long> icon) {
+  X().icon = std::move(icon);
+  Display* display = XDisplay();
+  if (!display) return;
+  for (const auto& [xid, window] : X().windows) ShowIcon(display, xid);
+}
 
 void Window::Destroy() {
   Display* display = XDisplay();
@@ -76,6 +92,7 @@ void CreateFormWindow(Window& window, int left, int top) {
   SetWindowType(display, window.xid, XAtoms().netWmWindowTypeNormal);
   XClassHint classHint{const_cast<char*>("texture-demo"), const_cast<char*>("TextureDemo")};
   XSetClassHint(display, window.xid, &classHint);
+  ShowIcon(display, window.xid);
 }
 
 void SetSizeHints(Window& window, int left, int top, bool fixed) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/x11/Private.h"
 #include "platform/x11/Window.h"
@@ -21,6 +22,10 @@ struct WindowFrame {
   bool resizeHandles = true;  // the user may drag its edges
 };
 
+// The icon every form's window shows, as _NET_WM_ICON holds it: for each
+// image its width, its height and its 0xAARRGGBB pixels, top row first. Set
+// on the windows there are and on those made later.
+void SetWindowIcon(std::vector<unsigned long> icon);
 // Makes the X window at `left`, `top` with the client size the window wants.
 void CreateFormWindow(Window& window, int left, int top);
 // The place and size the window manager should give the window; `fixed`

@@ -53,6 +53,7 @@ XAtomTable InternAtoms(Display* display) {
           .netWmWindowTypeDialog = intern("_NET_WM_WINDOW_TYPE_DIALOG"),
           .netWmWindowTypeNormal = intern("_NET_WM_WINDOW_TYPE_NORMAL"),
           .netWmPid = intern("_NET_WM_PID"),
+          .netWmIcon = intern("_NET_WM_ICON"),
           .netWmState = intern("_NET_WM_STATE"),
           .netWmStateFullscreen = intern("_NET_WM_STATE_FULLSCREEN"),
           .netSupportingWmCheck = intern("_NET_SUPPORTING_WM_CHECK"),

@@ -30,6 +30,7 @@ struct XAtomTable {
   Atom netWmWindowTypeDialog;
   Atom netWmWindowTypeNormal;
   Atom netWmPid;
+  Atom netWmIcon;
   Atom netWmState;
   Atom netWmStateFullscreen;
   Atom netSupportingWmCheck;

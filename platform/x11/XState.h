@@ -43,6 +43,7 @@ struct XState {
   bool lost = false;
   std::map<::Window, Window*> windows;  // the forms' windows by X id
   ::Window focused = 0;                 // the form window with the focus
+  std::vector<unsigned long> icon;      // every form window's _NET_WM_ICON: width, height, pixels, ...
 
   // GL contexts (GLContext.cpp): every live one, which their handles point to.
   std::vector<std::unique_ptr<RenderingContext, RenderingContextDeleter>> contexts;
