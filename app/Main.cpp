@@ -107,9 +107,11 @@ void TMainForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
       SetCaption("Capture in progress...");
       GrabFrame(*FrameBitmap);
       // Beside the program where the user may record there, else in the
-      // user's videos folder.
-      Video->FileName = platform::RecordingPathFor(Video->FileName);
+      // user's videos folder, made for a recording that starts.
+      Video->FileName = platform::RecordingPlaceFor(Video->FileName);
+      platform::RecordingFolders folders(Video->FileName);
       Video->StartCapture(*FrameBitmap);
+      folders.Keep();
     }
   }
 }
@@ -133,8 +135,18 @@ void TMainForm::TimerTimer(TObject*) {
   OpenGL->SwapBuffers();
   if (Capturing) {
     Timer->SetEnabled(false);
-    GrabFrame(*FrameBitmap);
-    Video->AddFrame(*FrameBitmap);
+    try {
+      GrabFrame(*FrameBitmap);
+      Video->AddFrame(*FrameBitmap);
+    } catch (...) {
+      // A frame that cannot be recorded ends the recording, complete on
+      // disk; the cube goes on turning and the next F1 records anew.
+      Capturing = false;
+      SetCaption("Not capturing....");
+      Video->StopCapture();
+      Timer->SetEnabled(true);
+      throw;
+    }
     Timer->SetEnabled(true);
   }
 }

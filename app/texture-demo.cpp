@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "capture/FileRelease.h"
 #include "glbinding/Startup.h"
 #include "platform/base/RecordingPlace.h"
 #include "platform/base/SysUtils.h"
@@ -90,10 +91,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "texture-demo: cannot open the X display (is DISPLAY set?)\n");
     return 1;
   }
-  TApplication application;
-  application.Initialize();
-  application.SetIcon(ProgramIcon());
-  application.CreateForm(MainForm);
-  application.Run();
+  {
+    TApplication application;
+    application.Initialize();
+    application.SetIcon(ProgramIcon());
+    application.CreateForm(MainForm);
+    application.Run();
+  }
+  // The window is gone: what frees a replaced recording's space (the old
+  // bytes of one recorded over in place) finishes before the process ends.
+  capture::AwaitReleases();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/Main.h"
@@ -16,7 +17,10 @@
 
 namespace {
 
-const std::string kPath = "/tmp/recording_bench_" + std::to_string(getpid()) + ".avi";
+// In /tmp, or in the folder $RECORDING_BENCH_DIR names (another file system).
+const std::string kPath =
+    std::string(std::getenv("RECORDING_BENCH_DIR") ? std::getenv("RECORDING_BENCH_DIR") : "/tmp") +
+    "/recording_bench_" + std::to_string(getpid()) + ".avi";
 
 // The program's form on screen, drawn once.
 struct ShownForm {
@@ -152,6 +156,21 @@ void LongestGapAtF1OverALargeOldFile(benchmark::State& state) {
       state, [] { WriteOldFile(kPath, kLargeFile); }, [] { MainForm->DoKeyDown(VK_F1, 0); });
 }
 
+// The same file with a second name, which keeps its inode: it is recorded
+// over in place.
+void LongestGapAtF1OverALargeOldFileWithASecondName(benchmark::State& state) {
+  const std::string secondName = std::string(kPath) + ".kept";
+  LongestGapAround(
+      state,
+      [&] {
+        std::filesystem::remove(secondName);
+        WriteOldFile(kPath, kLargeFile);
+        std::filesystem::create_hard_link(kPath, secondName);
+      },
+      [] { MainForm->DoKeyDown(VK_F1, 0); });
+  std::filesystem::remove(secondName);
+}
+
 void LongestGapAtTheStopOfARecordingPastOneGibibyte(benchmark::State& state) {
   LongestGapAround(
       state,
@@ -177,6 +196,7 @@ void FiveGaps(benchmark::internal::Benchmark* gaps) {
       ->ReportAggregatesOnly(true);
 }
 BENCHMARK(LongestGapAtF1OverALargeOldFile)->Apply(FiveGaps);
+BENCHMARK(LongestGapAtF1OverALargeOldFileWithASecondName)->Apply(FiveGaps);
 BENCHMARK(LongestGapAtTheStopOfARecordingPastOneGibibyte)->Apply(FiveGaps);
 
 }  // namespace

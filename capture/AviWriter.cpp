@@ -266,7 +266,6 @@ void AviWriter::ListInBlock(Image& image, std::uint64_t blockAt, std::size_t ent
 
 bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   if (!formatSet_ || finished_) return false;
-  if (headPending_ && !sink_->BeginWriting()) return false;
   bool newBlock = !blockOpen_ || riffFrames_.size() - blockFirst_ == blockCapacity_;
   // The open RIFF closes when this frame and its share of the indexes would
   // carry it past the limit, or when the super index has no room left.
@@ -293,6 +292,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
                     {const_cast<std::uint8_t*>(header.Data().data()), header.Data().size()},
                     {const_cast<void*>(data), size},
                     {const_cast<std::uint8_t*>(&pad), size & 1u}};
+  if (headPending_ && !sink_->BeginWriting(frame.offset + 8 + size + (size & 1u))) return false;
   if (!sink_->WriteGatheredAt(headPending_ ? 0 : end_, parts, 5)) {
     CutBack();
     return false;

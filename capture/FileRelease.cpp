@@ -33,19 +33,23 @@ bool StartDetachedThread(std::function<void()> job) {
 
 ThreadStarter StartReleaseThread = StartDetachedThread;
 
-void ReleaseInBackground(platform::UniqueFd fd) {
+void RunInBackground(std::function<void()> job) {
   Pending& pending = Releases();
   {
     std::lock_guard lock(pending.mutex);
     ++pending.count;
   }
-  const int raw = fd.Release();
-  const auto job = [raw, &pending] {
-    close(raw);
+  const auto counted = [job = std::move(job), &pending] {
+    job();
     std::lock_guard lock(pending.mutex);
     if (--pending.count == 0) pending.closed.notify_all();
   };
-  if (!StartReleaseThread(job)) job();
+  if (!StartReleaseThread(counted)) counted();
+}
+
+void ReleaseInBackground(platform::UniqueFd fd) {
+  const int raw = fd.Release();
+  RunInBackground([raw] { close(raw); });
 }
 
 bool AwaitReleases() {

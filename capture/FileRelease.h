@@ -12,8 +12,12 @@ namespace capture {
 // Closes `fd` on a thread of its own, or here when no thread can be started.
 void ReleaseInBackground(platform::UniqueFd fd);
 
-// Waits until every descriptor handed to ReleaseInBackground is closed; true
-// when one was still open, so that space may have been freed meanwhile.
+// Runs a job that frees a file's space (StaleTail's cutting) the same way.
+void RunInBackground(std::function<void()> job);
+
+// Waits until every descriptor handed to ReleaseInBackground is closed and
+// every job handed to RunInBackground has ended; true when one was still
+// under way, so that space may have been freed meanwhile.
 bool AwaitReleases();
 
 // Runs a job on a new detached thread; false when no thread could be made.

@@ -73,7 +73,14 @@ void TGLRenderToVideo::StartCapture(TBitmap& bitmap) {
   if (AVIStreamSetFormat(AviStream, 0, BitmapInfo.get(), formatSize) != AVIERR_OK)
     throw EAVISetFormatError(SAVISetFormatError);
   FrameCount = 0;
-  AddFrame(bitmap);
+  // A first frame that cannot be written ends the recording here: the
+  // ticks that follow have nothing to add to, and raise nothing more.
+  try {
+    AddFrame(bitmap);
+  } catch (...) {
+    StopCapture();
+    throw;
+  }
 }
 
 void TGLRenderToVideo::AddFrame(TBitmap& bitmap) {

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -159,11 +161,20 @@ bool CopyAttributes(int from, int to) {
 // The chattr flags of `fd`; false, with errno set, where they cannot be read.
 bool ReadFlags(int fd, int& flags) { return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0; }
 
-// The chattr flags of `from` given to `to`. A flag that cannot be read is
-// not one that may be dropped: false then, as where one cannot be set.
+// The chattr flags of `fd`, none where its file system keeps no such flags
+// (as cp -a and rsync take it; FUSE file systems answer so); false, with
+// errno set, where they cannot be read otherwise.
+bool KeptFlags(int fd, int& flags) {
+  if (ReadFlags(fd, flags)) return true;
+  flags = 0;
+  return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
+}
+
+// The chattr flags of `from` given to `to`; false where one cannot be read
+// or set.
 bool CopyInodeFlags(int from, int to) {
   int wanted = 0, present = 0;
-  if (!ReadFlags(from, wanted) || !ReadFlags(to, present)) return false;
+  if (!KeptFlags(from, wanted) || !KeptFlags(to, present)) return false;
   if ((wanted & kCarriedFlags) == (present & kCarriedFlags)) return true;
   int flags = (present & ~kCarriedFlags) | (wanted & kCarriedFlags);
   return ioctl(to, FS_IOC_SETFLAGS, &flags) == 0;
@@ -314,9 +325,13 @@ RecordingFile::RecordingFile(UniqueFd written, UniqueFd folder, std::string name
 
 RecordingFile::~RecordingFile() {
   if (!passingName_.empty()) unlinkat(folder_.Get(), passingName_.c_str(), 0);
+  if (madeUnderName_ && StillNamed(folder_.Get(), name_.c_str(), *madeUnderName_))
+    unlinkat(folder_.Get(), name_.c_str(), 0);
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
+  // An old recording of this process may still be being cut: it stops now.
+  StaleTail::StopAll();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     Place place;
     if (!ResolvePlace(path, place)) return nullptr;
@@ -332,8 +347,10 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
       if (!made || fstat(made.Get(), &status) != 0 || flock(made.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
       if (!StillNamed(place.folder.Get(), place.name.c_str(), status)) continue;
       RemoveStrays(place);
-      return std::unique_ptr<RecordingFile>(
+      std::unique_ptr<RecordingFile> file(
           new RecordingFile(std::move(made), std::move(place.folder), place.name, Pending::kNothing));
+      file->madeUnderName_ = status;
+      return file;
     }
     if (fstat(old.Get(), &status) != 0) return nullptr;
     if (!S_ISREG(status.st_mode)) {
@@ -365,8 +382,9 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
     UniqueFd written = ReopenForWriting(place, status);
     if (!written && errno == ESTALE) continue;
     if (!written) return nullptr;
-    std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(written), std::move(place.folder), place.name,
-                                                          status.st_size > 0 ? Pending::kEmptying : Pending::kNothing));
+    std::unique_ptr<RecordingFile> file(
+        new RecordingFile(std::move(written), std::move(place.folder), place.name, Pending::kNothing));
+    if (status.st_size > 0) file->stale_ = std::make_unique<StaleTail>(file->Fd(), status.st_size);
     file->old_ = std::move(old);  // holds the lock
     return file;
   }
@@ -374,14 +392,34 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   return nullptr;
 }
 
-bool RecordingFile::BeginWriting() {
-  if (pending_ != Pending::kEmptying) return true;
-  if (ftruncate(Fd(), 0) != 0) return false;
-  pending_ = Pending::kNothing;
-  return true;
+// Over an old recording in place, the first write must not stop part way:
+// a file-size limit it would meet, or blocks it would lack, fail it before
+// it begins.
+bool RecordingFile::BeginWriting(std::uint64_t size) {
+  if (!stale_) return true;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+    errno = EFBIG;
+    return false;
+  }
+  return fallocate(Fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP;
+}
+
+bool RecordingFile::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
+  const auto write = [&](const iovec* all, int n) { return FileSink::WriteGatheredAt(offset, all, n); };
+  return stale_ && !stale_->Done() ? stale_->Write(offset, parts, count, write) : write(parts, count);
+}
+
+void RecordingFile::CutTo(std::uint64_t size) {
+  if (stale_ && !stale_->Done())
+    stale_->CutTo(size);
+  else
+    FileSink::CutTo(size);
 }
 
 bool RecordingFile::TakeName() {
+  madeUnderName_.reset();  // it holds a frame now
+  if (stale_) stale_->StartCutting(old_.Get());
   if (pending_ != Pending::kNaming) return true;
   const std::string unnamed = "/proc/self/fd/" + std::to_string(Fd());
   for (int attempt = 0; passingName_.empty(); ++attempt) {
@@ -405,10 +443,20 @@ bool RecordingFile::TakeName() {
 }
 
 // The old recording's space is wanted before the new one holds a frame: it
-// gives up its place now, and its blocks.
-bool RecordingFile::MakeRoom() {
-  const bool named = pending_ == Pending::kNaming && TakeName();
+// gives up its place now, and its blocks, where that makes the room; else it
+// stays whole under its name and the write fails.
+bool RecordingFile::MakeRoom(std::uint64_t needed, int error) {
+  const bool named = pending_ == Pending::kNaming && FreeingOldMakesRoom(needed, error) && TakeName();
   return AwaitReleases() || named;
+}
+
+// The old file's blocks and, where the disk is full (not the user's quota,
+// which no call tells), the disk's free space, against what is needed.
+bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed, int error) const {
+  std::uint64_t room = static_cast<std::uint64_t>(oldStatus_.st_blocks) * 512;
+  struct statvfs disk {};
+  if (error == ENOSPC && fstatvfs(Fd(), &disk) == 0) room += std::uint64_t{disk.f_bavail} * disk.f_frsize;
+  return room >= needed;
 }
 
 }  // namespace capture

@@ -17,16 +17,22 @@
 //   the caller's thread (FileRelease.h);
 // - where no such replacement can be made (a file with other names, a
 //   folder that takes no new file, attributes the process may not set or
-//   flags it cannot read), the file is emptied in place, just before the
-//   first write; where there is no room for a new file, it is refused;
+//   flags it cannot read; a file system that keeps no flags counts as one
+//   with none), the new recording is written over the old one in place,
+//   the old bytes past its end hidden and cut off in the background
+//   (StaleTail.h), so that the path names the old recording until the first
+//   write and a readable new one once frame 0 is listed; where there is no
+//   room for a new file, it is refused;
 // - passing names that killed recorders left beside the file are removed.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "capture/StaleTail.h"
 #include "capture/WriteSink.h"
 
 namespace capture {
@@ -37,24 +43,28 @@ class RecordingFile : public FileSink {
   // be created.
   [[nodiscard]] static std::unique_ptr<RecordingFile> Open(const std::string& path);
 
-  // Gives up a new file that never took its place: the old file stays.
+  // Gives up a new file that never took its place: the old file stays, and
+  // a file made for a recording that never held a frame goes again.
   ~RecordingFile() override;
   RecordingFile(const RecordingFile&) = delete;
   RecordingFile& operator=(const RecordingFile&) = delete;
 
-  bool BeginWriting() override;
+  bool BeginWriting(std::uint64_t size) override;
   bool TakeName() override;
+  bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
+  void CutTo(std::uint64_t size) override;
 
  private:
   // What is still to be done to the file at the path.
   enum class Pending {
-    kNothing,   // the file written is the one the path names
-    kEmptying,  // the file the path names is to be emptied before the first write
-    kNaming,    // the file written is to take the place of the one the path names
+    kNothing,  // the file written is the one the path names
+    kNaming,   // the file written is to take the place of the one the path names
   };
 
   RecordingFile(platform::UniqueFd written, platform::UniqueFd folder, std::string name, Pending pending);
-  bool MakeRoom() override;
+  bool MakeRoom(std::uint64_t needed, int error) override;
+  // Whether freeing the old file would leave room for `needed` more bytes.
+  bool FreeingOldMakesRoom(std::uint64_t needed, int error) const;
 
   platform::UniqueFd folder_;  // where the path's file lies
   std::string name_;           // its name there
@@ -64,6 +74,12 @@ class RecordingFile : public FileSink {
   platform::UniqueFd old_;
   struct stat oldStatus_ {};
   std::string passingName_;  // of the new file, where it has one before it takes the path's
+  // The old recording's bytes past the new one's end, where it is written
+  // over in place, while any are left.
+  std::unique_ptr<StaleTail> stale_;
+  // A file made here under the path's name, while it holds no frame: it goes
+  // again with the recording that could not begin.
+  std::optional<struct stat> madeUnderName_;
 };
 
 }  // namespace capture

@@ -1,37 +1,53 @@
 #include "capture/WriteSink.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "capture/FileRelease.h"
 
 namespace capture {
+namespace {
 
-bool FileSink::MakeRoom() { return AwaitReleases(); }
+// Drops the first `bytes` bytes of the parts.
+void Advance(std::vector<iovec>& parts, std::size_t bytes) {
+  auto part = parts.begin();
+  for (; bytes > 0 && bytes >= part->iov_len; ++part) bytes -= part->iov_len;
+  parts.erase(parts.begin(), part);
+  if (bytes == 0) return;
+  parts.front().iov_base = static_cast<std::uint8_t*>(parts.front().iov_base) + bytes;
+  parts.front().iov_len -= bytes;
+}
 
-bool FileSink::RoomMadeAfterShortWrite(ssize_t result) {
-  return (result >= 0 || errno == ENOSPC || errno == EDQUOT) && MakeRoom();
+}  // namespace
+
+bool FileSink::MakeRoom(std::uint64_t, int) { return AwaitReleases(); }
+
+bool FileSink::RoomMadeAfterFailure(std::uint64_t needed) {
+  const int error = errno;
+  return (error == ENOSPC || error == EDQUOT) && MakeRoom(needed, error);
 }
 
 bool FileSink::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(fd_.Get(), p, size, static_cast<off_t>(offset));
-    if (n <= 0) {
-      if (RoomMadeAfterShortWrite(n)) continue;
-      return false;
-    }
-    p += n, offset += static_cast<std::uint64_t>(n), size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  const iovec part{const_cast<void*>(data), size};
+  return WriteGatheredAt(offset, &part, 1);
 }
 
 bool FileSink::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
-  std::size_t total = 0;
-  for (int i = 0; i < count; ++i) total += parts[i].iov_len;
+  std::vector<iovec> rest;  // what a short write left, where one did
   for (;;) {
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) total += parts[i].iov_len;
+    if (total == 0) return true;
     const ssize_t written = pwritev(fd_.Get(), parts, count, static_cast<off_t>(offset));
-    if (written >= 0 && static_cast<std::size_t>(written) == total) return true;
-    if (!RoomMadeAfterShortWrite(written)) return false;
+    if (written < 0 && RoomMadeAfterFailure(total)) continue;
+    if (written <= 0) return false;
+    if (static_cast<std::size_t>(written) == total) return true;
+    // Stopped short: the rest goes in a request of its own.
+    if (rest.empty()) rest.assign(parts, parts + count);
+    Advance(rest, static_cast<std::size_t>(written));
+    parts = rest.data();
+    count = static_cast<int>(rest.size());
+    offset += static_cast<std::uint64_t>(written);
   }
 }
 

@@ -21,8 +21,9 @@ class WriteSink {
   virtual bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) = 0;
   // Ends the data at `size`, dropping what lies beyond.
   virtual void CutTo(std::uint64_t size) = 0;
-  // Called before the first write; false when the data cannot be begun.
-  virtual bool BeginWriting() { return true; }
+  // Called before the first write, of `size` bytes from the start; false,
+  // with errno set, when the data cannot be begun.
+  virtual bool BeginWriting(std::uint64_t /*size*/) { return true; }
   // Called once the data holds a readable recording (its first frame
   // written and listed): where the data goes in place of an old file, it
   // takes that file's place now. False when it cannot.
@@ -30,8 +31,9 @@ class WriteSink {
 };
 
 // A file through its descriptor, which the sink owns and closes. A write
-// that finds the disk or the user's quota full is tried again once space may
-// have been made (MakeRoom).
+// that stops short goes on with what is left, so that the system says why
+// it stopped; one that finds the disk or the user's quota full is tried
+// again once space may have been made (MakeRoom).
 class FileSink : public WriteSink {
  public:
   explicit FileSink(platform::UniqueFd fd) : fd_(std::move(fd)) {}
@@ -42,13 +44,14 @@ class FileSink : public WriteSink {
 
  protected:
   int Fd() const { return fd_.Get(); }
-  // After a write found no room: true when space may have been freed since,
-  // here once a replaced recording that was still being freed is gone.
-  virtual bool MakeRoom();
+  // After a write of `needed` bytes found no room (`error`: ENOSPC or
+  // EDQUOT): true when space may have been freed since, here once a replaced
+  // recording that was still being freed is gone.
+  virtual bool MakeRoom(std::uint64_t needed, int error);
 
  private:
-  // Whether a write that stopped short (`result`) is worth trying again.
-  bool RoomMadeAfterShortWrite(ssize_t result);
+  // Whether a write of `needed` bytes that failed with errno is worth trying again.
+  bool RoomMadeAfterFailure(std::uint64_t needed);
 
   platform::UniqueFd fd_;
 };

@@ -47,6 +47,7 @@ TEST(RenderingContext, ClearsPresentsAndReleasesOnARealWindow) {
   gl::glFinish();
   const testing_support::WindowImage image = testing_support::ReadWindow(form.Handle());
   ASSERT_EQ(image.width, 320);
+  ASSERT_EQ(image.height, 240);
   EXPECT_EQ(image.At(10, 10), 0x3399FFu);
   EXPECT_EQ(image.At(319, 239), 0x3399FFu);
   const HDC dc = context->DC;

@@ -180,18 +180,20 @@ TEST_F(MediaTest, KilledWriterPastOneGibibyteLeavesAReadableFile) {
 // frame 0, whose listed frames ffprobe and GStreamer read. A new file killed
 // between its naming and its rename may stay under its passing name only
 // until the next recording, which removes it. An old file with a second
-// name is emptied in place instead, just before frame 0 is written: only a
-// kill among frame 0's writes leaves it without a listed frame.
+// name, 20 MB of it, is recorded over in place instead, its bytes past the
+// new recording hidden behind a JUNK chunk and cut off a step at a time:
+// only a kill among frame 0's writes leaves it without a listed frame, and
+// no reader finds more frames than the new recording holds.
 TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneReadable) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace missing";
   const std::filesystem::path folder = path + ".d";
   const std::string target = (folder / "test.avi").string(), secondName = (folder / "kept.avi").string();
-  const auto record = [&](int frames, const std::string& kill) {
+  const auto record = [&](int frames, const std::string& kill, const char* size = "64 48") {
     const std::string strace = kill.empty() ? ""
                                             : "strace -f -qq -o /dev/null -e trace=" + kill.substr(0, kill.find(':')) +
                                                   " -e inject=" + kill + " ";
     // LeakSanitizer cannot work in a process that strace traces.
-    return CommandOutput("ASAN_OPTIONS=detect_leaks=0 " + strace + AVI_RECORD + " " + target + " 64 48 " +
+    return CommandOutput("ASAN_OPTIONS=detect_leaks=0 " + strace + AVI_RECORD + " " + target + " " + size + " " +
                          std::to_string(frames) + " 3 0 2>/dev/null");
   };
   const auto strays = [&] {
@@ -201,17 +203,22 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
     return names;
   };
   for (const bool inPlace : {false, true}) {
-    SCOPED_TRACE(inPlace ? "emptied in place" : "replaced by a new file");
+    SCOPED_TRACE(inPlace ? "recorded over in place" : "replaced by a new file");
+    // What each kill replaces: a small recording, or 20 MB in place.
+    const auto oldRecording = [&] {
+      return inPlace ? record(90, "", "320 240").find("stopped 90") : record(5, "").find("stopped 5");
+    };
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
-    ASSERT_NE(record(5, "").find("stopped 5"), std::string::npos);
+    ASSERT_NE(oldRecording(), std::string::npos);
     if (inPlace) std::filesystem::create_hard_link(target, secondName);
     int killed = 0, oldKept = 0, newRead = 0, unlisted = 0, straysLeft = 0;
-    for (const char* call : {"openat", "newfstatat", "flock", "ioctl", "faccessat2", "access", "fchmod", "flistxattr",
-                             "linkat", "renameat", "clone3", "ftruncate", "pwritev", "pwrite64", "close"}) {
+    for (const char* call :
+         {"openat", "newfstatat", "flock", "ioctl", "faccessat2", "access", "fchmod", "flistxattr", "linkat",
+          "renameat", "clone3", "fallocate", "ftruncate", "pwritev", "pwrite64", "close"}) {
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string("killed at ") + call + " #" + std::to_string(n));
-        ASSERT_NE(record(5, "").find("stopped 5"), std::string::npos);
+        ASSERT_NE(oldRecording(), std::string::npos);
         std::ifstream in(target, std::ios::binary);
         const std::string old{std::istreambuf_iterator<char>(in), {}};
         if (record(3, std::string(call) + ":signal=KILL:when=" + std::to_string(n)).find("stopped 3") !=
@@ -236,11 +243,14 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
           if (listed.empty()) {
             ++unlisted;
             EXPECT_TRUE(inPlace) << "the old recording gone and no frame in its place";
-            EXPECT_STREQ(call, "pwritev") << "emptied in place other than among frame 0's writes";
+            EXPECT_STREQ(call, "pwritev") << "overwritten in place other than among frame 0's writes";
           } else {
             ++newRead;
             EXPECT_GE(byFfprobe, static_cast<int>(listed.size()));
             EXPECT_GE(byGStreamer, static_cast<int>(listed.size()));
+            // The old recording's bytes past the new one show no frame.
+            EXPECT_LE(byFfprobe, static_cast<int>(whole.size()));
+            EXPECT_LE(byGStreamer, static_cast<int>(whole.size()));
           }
         }
         if (!strays().empty()) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +18,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -382,25 +384,16 @@ TEST_F(RecordingFileTest, NewFileIsMadeAsTheUmaskAndTheFoldersDefaultAclSay) {
   }
 }
 
-// Flags that cannot be read (through bindfs) may be flags a new file would
-// drop: the old file is emptied and recorded in place, keeping them.
-TEST_F(RecordingFileTest, FlagsThatCannotBeReadAreKeptByRecordingInPlace) {
+// A file system that cannot report flags (FUSE ones, bindfs: ENOTTY) keeps
+// none, as cp -a and rsync take it: the old recording is replaced by a new
+// file like any other.
+TEST_F(RecordingFileTest, FlagsThatCannotBeReadAreNoneAndTheFileIsReplaced) {
   ASSERT_EQ(Record(3), "");
-  int flags = 0;
-  {
-    const platform::UniqueFd old(open(path.c_str(), O_RDONLY));
-    if (ioctl(old.Get(), FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no inode flags on this file system";
-    flags |= FS_NODUMP_FL;
-    ASSERT_EQ(ioctl(old.Get(), FS_IOC_SETFLAGS, &flags), 0);
-  }
   const ino_t before = Inode(path);
   flagsUnreadable = true;
   EXPECT_EQ(Record(1), "");
   flagsUnreadable = false;
-  EXPECT_EQ(Inode(path), before) << "replaced by a new file";
-  const platform::UniqueFd recorded(open(path.c_str(), O_RDONLY));
-  ASSERT_EQ(ioctl(recorded.Get(), FS_IOC_GETFLAGS, &flags), 0);
-  EXPECT_NE(flags & FS_NODUMP_FL, 0) << "nodump lost";
+  EXPECT_NE(Inode(path), before) << "recorded in place";
   EXPECT_EQ(RecordedFrames(path), 1u);
 }
 
@@ -554,6 +547,42 @@ TEST_F(RecordingFileTest, WithNoInodeLeftTheOldRecordingStaysAndF1GivesTheOpenEr
   }
   EXPECT_EQ(Record(1), openError);
   EXPECT_TRUE(Contents(path) == old) << "the old recording changed";
+}
+
+// A frame 0 that cannot be written (a file-size limit below it) keeps the
+// old recording whole under its name, whether a new file was to replace it
+// or it was to be recorded over in place, and leaves no file where there
+// was none.
+TEST_F(RecordingFileTest, FirstFrameThatCannotBeWrittenKeepsTheOldRecordingOrLeavesNoFile) {
+  struct Case {
+    const char* name;
+    int oldFrames;  // 0: no old recording
+    bool secondName;
+  };
+  for (const Case& c : {Case{"no old recording", 0, false}, Case{"replaced by a new file", 3, false},
+                        Case{"recorded over in place", 3, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    if (c.oldFrames) {
+      ASSERT_EQ(Record(c.oldFrames), "");
+    }
+    if (c.secondName) fs::create_hard_link(path, folder + "/kept.avi");
+    const std::string old = c.oldFrames ? Contents(path) : "";
+    // Room for less than the headers and one 64 x 48 frame.
+    const int status = RunAs(geteuid(), {getegid()}, [this] {
+      const rlimit limit{4096, 4096};
+      signal(SIGXFSZ, SIG_IGN);
+      return setrlimit(RLIMIT_FSIZE, &limit) == 0 && Record(2) == "Could not add frame";
+    });
+    EXPECT_EQ(status, 0);
+    if (c.oldFrames) {
+      EXPECT_TRUE(Contents(path) == old) << "the old recording changed";
+    } else {
+      EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), c.oldFrames ? 1 + c.secondName : 0);
+  }
 }
 
 int OpenDescriptors() {

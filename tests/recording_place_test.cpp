@@ -166,9 +166,9 @@ TEST_F(RecordingPlace, WriteProtectedRecordingBesideTheProgramIsRefusedAndTheCub
   EXPECT_FALSE(std::filesystem::exists(home + "/Videos"));
 }
 
-// A recording whose frame meets a file-size limit raises a box and stops the
-// loop (the timer stays off); SIGTERM with the box up completes the file
-// with every frame written and exits with status 0.
+// A recording whose frame meets a file-size limit raises a box and ends the
+// recording; SIGTERM with the box up leaves the file complete with every
+// frame written and exits with status 0.
 TEST(MessageBoxUp, CloseSignalEndsTheProgramWithACompleteRecording) {
   const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
   std::filesystem::remove(recording);
@@ -184,6 +184,49 @@ TEST(MessageBoxUp, CloseSignalEndsTheProgramWithACompleteRecording) {
   EXPECT_GT(frames.size(), 5u);
   EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), frames);
   EXPECT_EQ(testing_support::FfmpegFrameCount(recording), static_cast<int>(frames.size()));
+  std::filesystem::remove(recording);
+}
+
+// A frame that cannot be written (a file-size limit) raises one box; frame
+// 0's keeps the old recording as it was (the program stays recording, as
+// after any failed start), a later one ends the recording. Either way the
+// cube goes on turning, and once the limit is lifted the next F1 records.
+TEST(FailedFrame, OneBoxTheCubeTurnsAndTheNextRecordingHasItsFrames) {
+  const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
+  struct Case {
+    const char* name;
+    const char* limit;
+    const char* caption;   // after the box
+    const char* toRecord;  // the keys that start the next recording
+  };
+  for (const Case& c : {Case{"frame 0", "100000", "Capture in progress...", "F1 F1"},
+                        Case{"a later frame", "5000000", "Not capturing....", "F1"}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(recording);
+    std::ofstream(recording) << "an old recording";
+    // The soft limit only, which the program's user may lift again.
+    RunningProgram program("/usr/bin/prlimit", {std::string("--fsize=") + c.limit + ":unlimited", TEXTURE_DEMO});
+    const BoxAfterF1 seen = PressF1UntilABox();
+    ASSERT_NE(seen.box, 0ul);
+    EXPECT_EQ(seen.text, "Could not add frame");
+    testing_support::PressKeys(seen.box, "Return");
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [] { return CommandOutput("xdotool search --onlyvisible --name '^texture-demo$'").empty(); }));
+    EXPECT_TRUE(CubeTurns(seen.window)) << "the cube stood still after the box";
+    EXPECT_TRUE(CubeTurns(seen.window));
+    EXPECT_EQ(CommandOutput("xdotool search --onlyvisible --name '^texture-demo$'"), "") << "a second box";
+    EXPECT_EQ(CommandOutput("xdotool getwindowname " + std::to_string(seen.window)), c.caption);
+    if (c.limit == std::string("100000")) {
+      std::ifstream old(recording);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "an old recording");
+    }
+    ASSERT_EQ(CommandOutput("prlimit --pid " + std::to_string(program.Pid()) + " --fsize=unlimited; echo $?"), "0");
+    testing_support::PressKeys(seen.window, c.toRecord);
+    EXPECT_TRUE(testing_support::WaitForMoreFrames(recording, 10));
+    testing_support::PressKeys(seen.window, "F1 Escape");
+    EXPECT_EQ(program.WaitForExit(10000), 0);
+    EXPECT_GE(testing_support::FfmpegFrameCount(recording), 10);
+  }
   std::filesystem::remove(recording);
 }
 

@@ -58,6 +58,11 @@ void ExpectCompleteRecording(const std::string& path) {
 // Pixels of a recorded frame (R, G, B bytes) that differ from the top left
 // corner of what the window showed.
 int DifferentPixels(const testing_support::WindowImage& shown, const std::vector<std::uint8_t>& frame) {
+  if (shown.width < 320 || shown.height < 240 || frame.size() != 320 * 240 * 3) {
+    ADD_FAILURE() << "a window image of " << shown.width << " x " << shown.height << " against a frame of "
+                  << frame.size() << " bytes";
+    return -1;
+  }
   int different = 0;
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {
@@ -281,7 +286,10 @@ TEST_F(FormRecordingTest, FramesOfAWindowLargerThanItsClientAreaAreItsTopLeftCor
   for (int n : {0, 2}) EXPECT_EQ(DifferentPixels(shown, FfmpegFrame(path, n)), 0) << "frame " << n;
 }
 
-TEST_F(FormRecordingTest, FailedFrameStopsTheLoopWithOneBoxAndF1StillEndsTheRecording) {
+// A frame that cannot be added ends the recording with one box: the file
+// holds every frame before it, the frame loop goes on, and the next F1
+// records anew.
+TEST_F(FormRecordingTest, FailedFrameEndsTheRecordingWithOneBoxAndTheLoopGoesOn) {
   std::vector<std::string> boxes;
   platform::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
     boxes.push_back(text);
@@ -293,14 +301,20 @@ TEST_F(FormRecordingTest, FailedFrameStopsTheLoopWithOneBoxAndF1StillEndsTheReco
   // A capture bitmap of another size: the next frame cannot be added.
   MainForm->FrameBitmap->SetWidth(100);
   RunUntil([&] { return !boxes.empty(); });
-  EXPECT_FALSE(MainForm->Timer->Enabled());  // the frame loop stays stopped
-  EXPECT_TRUE(MainForm->Capturing);
+  EXPECT_TRUE(MainForm->Timer->Enabled());
+  EXPECT_FALSE(MainForm->Capturing);
+  EXPECT_EQ(MainForm->Caption(), "Not capturing....");
+  EXPECT_EQ(FfmpegFrameCount(path), written);
+  RunTicks(3);  // the frame loop goes on
+  EXPECT_EQ(boxes, std::vector<std::string>{"Could not add frame"});
+
+  MainForm->FrameBitmap->SetWidth(320);
+  PressF1();
+  RunTicks(3);
   PressF1();
   platform::SetMessageBoxHandler(nullptr);
-  EXPECT_EQ(boxes, std::vector<std::string>{"Could not add frame"});
-  EXPECT_EQ(MainForm->Caption(), "Not capturing....");
-  EXPECT_FALSE(MainForm->Timer->Enabled());
-  EXPECT_EQ(FfmpegFrameCount(path), written);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(FfmpegFrameCount(path), 1 + ticks);
 }
 
 TEST_F(FormRecordingTest, FailedStartIsReportedAndTheProgramGoesOn) {

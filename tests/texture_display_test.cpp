@@ -36,6 +36,7 @@ TEST(CubeTexture, Fan3IsUprightOnTheFrontFace) {
     shown = ReadWindow(MainForm->Handle());
   }
   ASSERT_EQ(shown.width, 320);
+  ASSERT_EQ(shown.height, 240);
 
   std::ifstream in(platform::ExeDirectory() + "fan3.jpg", std::ios::binary);
   JpegReader jpeg(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));

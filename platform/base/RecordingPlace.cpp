@@ -7,14 +7,35 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 namespace platform {
 namespace {
 
+// The user's home folder without a trailing slash ("" for "/"): $HOME where
+// it is an absolute path (a relative one counts as unset), else the
+// password database's.
 std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  const passwd* user = getpwuid(getuid());
-  return user && user->pw_dir ? user->pw_dir : "";
+  const char* home = std::getenv("HOME");
+  if (!home || *home != '/') {
+    const passwd* user = getpwuid(getuid());
+    home = user && user->pw_dir ? user->pw_dir : "";
+  }
+  std::string folder = home;
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// A value as the shell reads it between double quotes: a backslash before
+// one of $ ` " \ stands for that character; any other backslash stays.
+std::string Unquoted(std::string_view value) {
+  std::string text;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const bool escape = value[at] == '\\' && at + 1 < value.size() &&
+                        std::string_view("$`\"\\").find(value[at + 1]) != std::string_view::npos;
+    text += value[escape ? ++at : at];
+  }
+  return text;
 }
 
 std::string WithSlash(std::string folder) {
@@ -34,17 +55,11 @@ std::string UserDirectory(const std::string& key) {
     if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') continue;
     const std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
     if (value == "$HOME" || value.rfind("$HOME/", 0) == 0)
-      found = HomeDirectory() + value.substr(5);
+      found = HomeDirectory() + Unquoted(value.substr(5));
     else if (!value.empty() && value.front() == '/')
-      found = value;
+      found = Unquoted(value);
   }
   return found;
-}
-
-// Makes the folder and any missing parent, each as mkdir makes it.
-void MakeFolders(const std::string& folder) {
-  for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
-    mkdir(folder.substr(0, at).c_str(), 0777);
 }
 
 // Whether the user may not write the folder: it is someone else's, or on a
@@ -83,10 +98,14 @@ std::string RecordingPlaceFor(const std::string& preferred) {
   return beside ? preferred : UserVideosDirectory() + preferred.substr(folder.size());
 }
 
-std::string RecordingPathFor(const std::string& preferred) {
-  const std::string path = RecordingPlaceFor(preferred);
-  if (path != preferred) MakeFolders(path.substr(0, path.rfind('/') + 1));
-  return path;
+RecordingFolders::RecordingFolders(const std::string& path) {
+  if (path.rfind(UserVideosDirectory(), 0) != 0) return;
+  for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    if (std::string folder = path.substr(0, at); mkdir(folder.c_str(), 0777) == 0) made_.push_back(std::move(folder));
+}
+
+RecordingFolders::~RecordingFolders() {
+  for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) rmdir(folder->c_str());
 }
 
 }  // namespace platform

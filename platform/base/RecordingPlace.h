@@ -5,12 +5,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // The user's videos folder, with a trailing '/': XDG_VIDEOS_DIR from
-// user-dirs.dirs in $XDG_CONFIG_HOME (~/.config where that is unset), else
-// ~/Videos.
+// user-dirs.dirs in $XDG_CONFIG_HOME (~/.config where that is unset), its
+// value read as the shell reads it, else ~/Videos. ~ is $HOME where that is
+// an absolute path.
 std::string UserVideosDirectory();
 
 // Where a recording asked for as `preferred`, a file beside the executable,
@@ -23,9 +25,22 @@ std::string UserVideosDirectory();
 // folder that is missing.
 std::string RecordingPlaceFor(const std::string& preferred);
 
-// RecordingPlaceFor, with the videos folder made if it is chosen and missing
-// (its mode from the umask); a folder that cannot be made shows as the
-// recording's open failing.
-std::string RecordingPathFor(const std::string& preferred);
+// The folders a recording at `path` in the user's videos folder needs, made
+// where missing (each as mkdir makes it, its mode from the umask) while the
+// object lives: unless kept, those it made are removed again, so that a
+// recording that does not start leaves no folder behind. A folder that
+// cannot be made shows as the recording's open failing. Elsewhere nothing
+// is made.
+class RecordingFolders {
+ public:
+  explicit RecordingFolders(const std::string& path);
+  ~RecordingFolders();
+  RecordingFolders(const RecordingFolders&) = delete;
+  RecordingFolders& operator=(const RecordingFolders&) = delete;
+  void Keep() { made_.clear(); }
+
+ private:
+  std::vector<std::string> made_;  // outermost first
+};
 
 }  // namespace platform

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/ChildProcess.h"
+
 namespace testing_support {
 namespace {
 
@@ -52,8 +54,10 @@ bool HasCompositingManager(Display* display) {
 }  // namespace
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& command) {
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ != 0) return;
+  EndWithParent(parent);
   const int null = open("/dev/null", O_RDWR);
   dup2(null, STDOUT_FILENO);
   dup2(null, STDERR_FILENO);

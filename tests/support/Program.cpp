@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DecodedFrames.h"
 
 namespace testing_support {
@@ -18,8 +19,10 @@ namespace testing_support {
 RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& arguments, bool keepErrors) {
   int fds[2] = {-1, -1}, errorFds[2] = {-1, -1};
   if (pipe(fds) != 0 || (keepErrors && pipe(errorFds) != 0)) return;
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    EndWithParent(parent);
     dup2(fds[1], STDOUT_FILENO);
     if (keepErrors) dup2(errorFds[1], STDERR_FILENO);
     for (int fd : {fds[0], fds[1], errorFds[0], errorFds[1]})

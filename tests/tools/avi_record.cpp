@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "capture/FileRelease.h"
 #include "capture/GLRenderToVideo.h"
 #include "tests/support/FramePattern.h"
 
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     if (interval) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
   }
   video.StopCapture();
+  // As the program does at its end: what frees an old recording's space finishes.
+  capture::AwaitReleases();
   std::printf("stopped %d\n", video.FrameCount);
   return 0;
 }
