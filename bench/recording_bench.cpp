@@ -13,6 +13,7 @@
 
 #include "app/Main.h"
 #include "capture/DIBitmap.h"
+#include "capture/FileRelease.h"
 #include "platform/base/SysUtils.h"
 
 namespace {
@@ -146,6 +147,8 @@ void LongestGapAround(benchmark::State& state, Prepare prepare, Step step) {
     shown.application.RunUntil(platform::MonotonicMilliseconds() + 300);
     state.SetIterationTime(frames.LongestGapSeconds(since));
     if (MainForm->Capturing) MainForm->DoKeyDown(VK_F1, 0);
+    // What frees this repetition's files ends before the next begins.
+    capture::AwaitReleases();
   }
 }
 

@@ -324,6 +324,7 @@ RecordingFile::RecordingFile(UniqueFd written, UniqueFd folder, std::string name
     : FileSink(std::move(written)), folder_(std::move(folder)), name_(std::move(name)), pending_(pending) {}
 
 RecordingFile::~RecordingFile() {
+  if (oldReplaced_ && old_) ReleaseInBackground(std::move(old_));
   if (!passingName_.empty()) unlinkat(folder_.Get(), passingName_.c_str(), 0);
   if (madeUnderName_ && StillNamed(folder_.Get(), name_.c_str(), *madeUnderName_))
     unlinkat(folder_.Get(), name_.c_str(), 0);
@@ -438,7 +439,7 @@ bool RecordingFile::TakeName() {
   if (renameat(folder_.Get(), passingName_.c_str(), folder_.Get(), name_.c_str()) != 0) return false;
   passingName_.clear();
   pending_ = Pending::kNothing;
-  ReleaseInBackground(std::move(old_));
+  oldReplaced_ = true;
   return true;
 }
 
@@ -447,6 +448,7 @@ bool RecordingFile::TakeName() {
 // stays whole under its name and the write fails.
 bool RecordingFile::MakeRoom(std::uint64_t needed, int error) {
   const bool named = pending_ == Pending::kNaming && FreeingOldMakesRoom(needed, error) && TakeName();
+  if (oldReplaced_ && old_) ReleaseInBackground(std::move(old_));
   return AwaitReleases() || named;
 }
 

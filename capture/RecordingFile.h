@@ -70,8 +70,12 @@ class RecordingFile : public FileSink {
   std::string name_;           // its name there
   Pending pending_;
   // The file the path names, while this one is to replace it: locked, so
-  // that no other recorder starts on it meanwhile.
+  // that no other recorder starts on it meanwhile. Once replaced it is kept
+  // until the recording ends, its blocks freed then off the caller's thread
+  // (a FUSE file system frees them in its daemon, which would hold up the
+  // new recording's writes meanwhile), or at once where the disk needs room.
   platform::UniqueFd old_;
+  bool oldReplaced_ = false;
   struct stat oldStatus_ {};
   std::string passingName_;  // of the new file, where it has one before it takes the path's
   // The old recording's bytes past the new one's end, where it is written

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "capture/FileRelease.h"
@@ -23,15 +25,16 @@ namespace capture {
 struct StaleTail::State {
   std::mutex mutex;
   std::condition_variable ended;
-  int fd = -1;                        // the caller's
-  int own = -1;                       // the cutting's
-  std::uint64_t size = 0;             // of the file
-  std::uint64_t dataEnd = 0;          // where the new data ends
-  bool headed = false;                // a JUNK header lies at dataEnd
-  std::vector<std::uint64_t> bounds;  // where the other chunks begin, in order
-  bool written = false;               // the new data has begun
-  bool started = false;               // the cutting was started
-  bool cutting = false;               // a thread is cutting
+  std::atomic<int> writersWaiting = 0;  // for the mutex, which is not fair
+  int fd = -1;                          // the caller's
+  int own = -1;                         // the cutting's
+  std::uint64_t size = 0;               // of the file
+  std::uint64_t dataEnd = 0;            // where the new data ends
+  bool headed = false;                  // a JUNK header lies at dataEnd
+  std::vector<std::uint64_t> bounds;    // where the other chunks begin, in order
+  bool written = false;                 // the new data has begun
+  bool started = false;                 // the cutting was started
+  bool cutting = false;                 // a thread is cutting
   bool stop = false;
 };
 
@@ -74,6 +77,22 @@ bool WriteHeader(int fd, const State& state, std::uint64_t at) {
   return pwrite(fd, header.data(), header.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(kHeader);
 }
 
+// The writer's turn between two steps of the cutting: a writer waiting for
+// the mutex takes it before the next step does.
+void GiveTurn(State& state, Lock& hold) {
+  hold.unlock();
+  while (state.writersWaiting.load() > 0) std::this_thread::yield();
+  hold.lock();
+}
+
+// The writer's side: waits for the step in progress only.
+Lock TakeTurn(State& state) {
+  ++state.writersWaiting;
+  Lock hold(state.mutex);
+  --state.writersWaiting;
+  return hold;
+}
+
 // The new data ends at `end` now: chunks it wrote over are gone.
 void DataEndsAt(State& state, std::uint64_t end) {
   state.dataEnd = end;
@@ -89,8 +108,7 @@ void LayRow(State& state, Lock& hold) {
        !state.stop && at >= state.dataEnd + 2 * kHeader && state.headed; at -= StaleTail::kStep) {
     if (!WriteHeader(state.own, state, at)) return;
     state.bounds.insert(std::upper_bound(state.bounds.begin(), state.bounds.end(), at), at);
-    hold.unlock();
-    hold.lock();
+    GiveTurn(state, hold);
     if (at < StaleTail::kStep) break;
   }
   if (state.headed) static_cast<void>(WriteHeader(state.own, state, state.dataEnd));
@@ -108,8 +126,7 @@ void Cut(const std::shared_ptr<State>& state, platform::UniqueFd own, platform::
     state->size = to;
     if (!state->bounds.empty()) state->bounds.pop_back();
     if (to == state->dataEnd) state->headed = false;
-    hold.unlock();
-    hold.lock();
+    GiveTurn(*state, hold);
   }
   state->own = -1;
   own.Reset();
@@ -132,7 +149,7 @@ StaleTail::~StaleTail() {
 }
 
 bool StaleTail::Write(std::uint64_t offset, const iovec* parts, int count, const Writer& write) {
-  const Lock hold(state_->mutex);
+  const Lock hold = TakeTurn(*state_);
   State& state = *state_;
   std::uint64_t end = offset;
   for (int i = 0; i < count; ++i) end += parts[i].iov_len;
@@ -163,7 +180,7 @@ bool StaleTail::Write(std::uint64_t offset, const iovec* parts, int count, const
 }
 
 void StaleTail::CutTo(std::uint64_t size) {
-  const Lock hold(state_->mutex);
+  const Lock hold = TakeTurn(*state_);
   State& state = *state_;
   // Before the first write the file is still the old recording.
   if (!state.written || size >= state.dataEnd) return;
