@@ -223,7 +223,7 @@ void StaleTail::StartCutting(int lockFd) {
 }
 
 bool StaleTail::Done() const {
-  const Lock hold(state_->mutex);
+  const Lock hold = TakeTurn(*state_);
   return state_->written && state_->size <= state_->dataEnd;
 }
 
