@@ -204,13 +204,21 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
   };
   for (const bool inPlace : {false, true}) {
     SCOPED_TRACE(inPlace ? "recorded over in place" : "replaced by a new file");
-    // What each kill replaces: a small recording, or 20 MB in place.
+    // What each kill replaces: a small recording, or 20 MB recorded over in
+    // place, copied into the same file from one recorded once.
+    const std::string large = path + ".large";
     const auto oldRecording = [&] {
-      return inPlace ? record(90, "", "320 240").find("stopped 90") : record(5, "").find("stopped 5");
+      if (!inPlace) return record(5, "").find("stopped 5") != std::string::npos;
+      std::error_code error;
+      return std::filesystem::copy_file(large, target, std::filesystem::copy_options::overwrite_existing, error);
     };
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
-    ASSERT_NE(oldRecording(), std::string::npos);
+    if (inPlace) {
+      ASSERT_NE(record(90, "", "320 240").find("stopped 90"), std::string::npos);
+      std::filesystem::rename(target, large);
+    }
+    ASSERT_TRUE(oldRecording());
     if (inPlace) std::filesystem::create_hard_link(target, secondName);
     int killed = 0, oldKept = 0, newRead = 0, unlisted = 0, straysLeft = 0;
     for (const char* call :
@@ -218,7 +226,7 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
           "renameat", "clone3", "fallocate", "ftruncate", "pwritev", "pwrite64", "close"}) {
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string("killed at ") + call + " #" + std::to_string(n));
-        ASSERT_NE(oldRecording(), std::string::npos);
+        ASSERT_TRUE(oldRecording());
         std::ifstream in(target, std::ios::binary);
         const std::string old{std::istreambuf_iterator<char>(in), {}};
         if (record(3, std::string(call) + ":signal=KILL:when=" + std::to_string(n)).find("stopped 3") !=
@@ -272,6 +280,7 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
     }
   }
   std::filesystem::remove_all(folder);
+  std::filesystem::remove(path + ".large");
 }
 
 TEST_F(MediaTest, RecordingPastFourGibibytesIsReadToItsLastFrame) {
