@@ -196,6 +196,13 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
     return CommandOutput("ASAN_OPTIONS=detect_leaks=0 " + strace + AVI_RECORD + " " + target + " " + size + " " +
                          std::to_string(frames) + " 3 0 2>/dev/null");
   };
+  // A file's bytes in one read (a byte at a time is slow in a sanitizer build).
+  const auto contents = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(std::filesystem::file_size(file), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  };
   const auto strays = [&] {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -227,14 +234,12 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string("killed at ") + call + " #" + std::to_string(n));
         ASSERT_TRUE(oldRecording());
-        std::ifstream in(target, std::ios::binary);
-        const std::string old{std::istreambuf_iterator<char>(in), {}};
+        const std::string old = contents(target);
         if (record(3, std::string(call) + ":signal=KILL:when=" + std::to_string(n)).find("stopped 3") !=
             std::string::npos)
           break;  // no call left to kill at
         ++killed;
-        std::ifstream after(target, std::ios::binary);
-        if (std::string{std::istreambuf_iterator<char>(after), {}} == old) {
+        if (contents(target) == old) {
           ++oldKept;
         } else {
           const RiffFile file(target, false, testing_support::RiffEnd::kMayBeCut);
