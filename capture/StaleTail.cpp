@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/FileRelease.h"
+#include "platform/base/UniqueFd.h"
 
 namespace capture {
 

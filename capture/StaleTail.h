@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-#include "platform/base/UniqueFd.h"
-
 namespace capture {
 
 class StaleTail {

@@ -20,12 +20,19 @@ class VideosFolder : public ::testing::Test {
     std::filesystem::create_directories(root + "/config");
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   }
+  // The environment as it was, for the tests that run after in this process.
   ~VideosFolder() override {
     unsetenv("XDG_CONFIG_HOME");
+    if (home)
+      setenv("HOME", home->c_str(), 1);
+    else
+      unsetenv("HOME");
     std::filesystem::remove_all(root);
   }
 
   const std::string root = testing::TempDir() + "videos_folder_test_" + std::to_string(getpid());
+  const std::optional<std::string> home =
+      std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
 };
 
 TEST_F(VideosFolder, ComesFromHomeAndUserDirsAsTheShellReadsThem) {
