@@ -1,6 +1,7 @@
 #include "capture/FileRelease.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -47,9 +48,8 @@ void RunInBackground(std::function<void()> job) {
   if (!StartReleaseThread(counted)) counted();
 }
 
-void ReleaseInBackground(platform::UniqueFd fd) {
-  const int raw = fd.Release();
-  RunInBackground([raw] { close(raw); });
+void ReleaseInBackground(platform::OwnedFile file) {
+  RunInBackground([file = std::make_shared<platform::OwnedFile>(std::move(file))] { file->Reset(); });
 }
 
 bool AwaitReleases() {

@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "platform/base/UniqueFd.h"
+#include "platform/base/OwnedFile.h"
 
 namespace capture {
 
-// Closes `fd` on a thread of its own, or here when no thread can be started.
-void ReleaseInBackground(platform::UniqueFd fd);
+// Closes `file` on a thread of its own, or here when no thread can be started.
+void ReleaseInBackground(platform::OwnedFile file);
 
 // Runs a job that frees a file's space (StaleTail's cutting) the same way.
 void RunInBackground(std::function<void()> job);

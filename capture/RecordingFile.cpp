@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/AviWriter.h"
 #include "capture/FileRelease.h"
 #include "platform/base/UniqueFd.h"
 
@@ -385,7 +386,7 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
     if (!written) return nullptr;
     std::unique_ptr<RecordingFile> file(
         new RecordingFile(std::move(written), std::move(place.folder), place.name, Pending::kNothing));
-    if (status.st_size > 0) file->stale_ = std::make_unique<StaleTail>(file->Fd(), status.st_size);
+    if (status.st_size > 0) file->stale_ = std::make_unique<StaleTail>(file->File().Get(), status.st_size);
     file->old_ = std::move(old);  // holds the lock
     return file;
   }
@@ -403,7 +404,7 @@ bool RecordingFile::BeginWriting(std::uint64_t size) {
     errno = EFBIG;
     return false;
   }
-  return fallocate(Fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP;
+  return fallocate(File().Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP;
 }
 
 bool RecordingFile::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
@@ -422,7 +423,7 @@ bool RecordingFile::TakeName() {
   madeUnderName_.reset();  // it holds a frame now
   if (stale_) stale_->StartCutting(old_.Get());
   if (pending_ != Pending::kNaming) return true;
-  const std::string unnamed = "/proc/self/fd/" + std::to_string(Fd());
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(File().Get());
   for (int attempt = 0; passingName_.empty(); ++attempt) {
     const std::string passing = PassingName(name_, getpid(), attempt);
     if (linkat(AT_FDCWD, unnamed.c_str(), folder_.Get(), passing.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -457,8 +458,14 @@ bool RecordingFile::MakeRoom(std::uint64_t needed, int error) {
 bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed, int error) const {
   std::uint64_t room = static_cast<std::uint64_t>(oldStatus_.st_blocks) * 512;
   struct statvfs disk {};
-  if (error == ENOSPC && fstatvfs(Fd(), &disk) == 0) room += std::uint64_t{disk.f_bavail} * disk.f_frsize;
+  if (error == ENOSPC && fstatvfs(File().Get(), &disk) == 0) room += std::uint64_t{disk.f_bavail} * disk.f_frsize;
   return room >= needed;
+}
+
+std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
+  std::unique_ptr<RecordingFile> file = RecordingFile::Open(path);
+  if (!file) return nullptr;
+  return std::make_unique<AviWriter>(std::move(file));
 }
 
 }  // namespace capture

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "capture/FileRelease.h"
+#include "capture/PositionedWrite.h"
 
 namespace capture {
 namespace {
@@ -24,7 +25,7 @@ bool FileSink::MakeRoom(std::uint64_t, int) { return AwaitReleases(); }
 
 bool FileSink::RoomMadeAfterFailure(std::uint64_t needed) {
   const int error = errno;
-  return (error == ENOSPC || error == EDQUOT) && MakeRoom(needed, error);
+  return NoRoomLeft(error) && MakeRoom(needed, error);
 }
 
 bool FileSink::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
@@ -38,7 +39,7 @@ bool FileSink::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int cou
     std::size_t total = 0;
     for (int i = 0; i < count; ++i) total += parts[i].iov_len;
     if (total == 0) return true;
-    const ssize_t written = pwritev(fd_.Get(), parts, count, static_cast<off_t>(offset));
+    const std::int64_t written = PositionedWrite(file_, offset, parts, count);
     if (written < 0 && RoomMadeAfterFailure(total)) continue;
     if (written <= 0) return false;
     if (static_cast<std::size_t>(written) == total) return true;
@@ -51,8 +52,6 @@ bool FileSink::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int cou
   }
 }
 
-void FileSink::CutTo(std::uint64_t size) {
-  if (ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) return;
-}
+void FileSink::CutTo(std::uint64_t size) { CutFile(file_, size); }
 
 }  // namespace capture

@@ -2,12 +2,11 @@
 // end off after a failed write.
 #pragma once
 
-#include <sys/uio.h>
-
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/base/UniqueFd.h"
+#include "platform/base/IoVec.h"
+#include "platform/base/OwnedFile.h"
 
 namespace capture {
 
@@ -30,20 +29,21 @@ class WriteSink {
   virtual bool TakeName() { return true; }
 };
 
-// A file through its descriptor, which the sink owns and closes. A write
+// A file through its descriptor (handle, on Windows), which the sink owns and
+// closes. A write
 // that stops short goes on with what is left, so that the system says why
 // it stopped; one that finds the disk or the user's quota full is tried
 // again once space may have been made (MakeRoom).
 class FileSink : public WriteSink {
  public:
-  explicit FileSink(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+  explicit FileSink(platform::OwnedFile file) : file_(std::move(file)) {}
 
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override;
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
   void CutTo(std::uint64_t size) override;
 
  protected:
-  int Fd() const { return fd_.Get(); }
+  const platform::OwnedFile& File() const { return file_; }
   // After a write of `needed` bytes found no room (`error`: ENOSPC or
   // EDQUOT): true when space may have been freed since, here once a replaced
   // recording that was still being freed is gone.
@@ -53,7 +53,7 @@ class FileSink : public WriteSink {
   // Whether a write of `needed` bytes that failed with errno is worth trying again.
   bool RoomMadeAfterFailure(std::uint64_t needed);
 
-  platform::UniqueFd fd_;
+  platform::OwnedFile file_;
 };
 
 }  // namespace capture

@@ -34,7 +34,8 @@ void SetTickSource(std::uint32_t (*source)());
 // Full path of the running executable.
 std::string ExePath();
 
-// Full path of the running executable cut after its last '/', the '/' kept.
+// Full path of the running executable cut after its last '/' (or, on
+// Windows, '\\'), the separator kept.
 std::string ExeDirectory();
 
 // Loads an x87-style control word: exception masks in bits 0-5, rounding in

@@ -1,0 +1,82 @@
+#include "capture/PositionedWrite.h"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace capture {
+
+#ifdef _WIN32
+
+namespace {
+
+void SetErrnoFromSystem() {
+  switch (GetLastError()) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_FILE_TOO_LARGE: errno = EFBIG; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: errno = EACCES; break;
+    default: errno = EIO; break;
+  }
+}
+
+}  // namespace
+
+// Windows gathers only whole pages (WriteFileGather): one positioned
+// WriteFile per part, in order, stopping where one stops short.
+std::int64_t PositionedWrite(const platform::OwnedFile& file, std::uint64_t offset, const iovec* parts, int count) {
+  std::int64_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto* data = static_cast<const char*>(parts[i].iov_base);
+    std::size_t left = parts[i].iov_len;
+    while (left > 0) {
+      OVERLAPPED at{};
+      const std::uint64_t position = offset + static_cast<std::uint64_t>(total);
+      at.Offset = static_cast<DWORD>(position);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      const DWORD ask = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+      DWORD written = 0;
+      if (!WriteFile(file.Get(), data, ask, &written, &at)) {
+        if (total > 0) return total;
+        SetErrnoFromSystem();
+        return -1;
+      }
+      total += written;
+      if (written < ask) return total;
+      data += written;
+      left -= written;
+    }
+  }
+  return total;
+}
+
+bool CutFile(const platform::OwnedFile& file, std::uint64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFileInformationByHandle(file.Get(), FileEndOfFileInfo, &end, sizeof end)) return true;
+  SetErrnoFromSystem();
+  return false;
+}
+
+bool NoRoomLeft(int error) { return error == ENOSPC; }
+
+#else
+
+std::int64_t PositionedWrite(const platform::OwnedFile& file, std::uint64_t offset, const iovec* parts, int count) {
+  return pwritev(file.Get(), parts, count, static_cast<off_t>(offset));
+}
+
+bool CutFile(const platform::OwnedFile& file, std::uint64_t size) {
+  return ftruncate(file.Get(), static_cast<off_t>(size)) == 0;
+}
+
+bool NoRoomLeft(int error) { return error == ENOSPC || error == EDQUOT; }
+
+#endif
+
+}  // namespace capture

@@ -1,0 +1,23 @@
+// The system calls under a file sink: a gathered write at an offset, and
+// cutting a file's end off.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/IoVec.h"
+#include "platform/base/OwnedFile.h"
+
+namespace capture {
+
+// Writes the parts one after the other from `offset`; the bytes written,
+// which may stop short, or -1 with errno set (on Windows, errno from the
+// system's error: ENOSPC for a full disk, EFBIG, EACCES, else EIO).
+std::int64_t PositionedWrite(const platform::OwnedFile& file, std::uint64_t offset, const iovec* parts, int count);
+
+// Ends the file at `size`; false with errno set when it cannot.
+bool CutFile(const platform::OwnedFile& file, std::uint64_t size);
+
+// Whether errno `error` says the disk or the user's quota is full.
+bool NoRoomLeft(int error);
+
+}  // namespace capture

@@ -1,0 +1,11 @@
+// The program's UTF-8 strings at the system's UTF-16 interfaces.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
+
+}  // namespace platform

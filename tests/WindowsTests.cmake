@@ -1,0 +1,32 @@
+# The Windows build's tests, run under Wine (the toolchain's emulator):
+# GoogleTest built from Debian's sources, the helpers' and decoders' tests,
+# and the writer's bytes against the Linux build's.
+set(INSTALL_GTEST OFF)
+set(BUILD_GMOCK OFF)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+add_library(imagefixtures support/ImageFixtures.cpp)
+target_include_directories(imagefixtures PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(imagefixtures PUBLIC JPEG::JPEG)
+
+add_executable(windows_unit_tests system_helpers_test.cpp)
+target_link_libraries(windows_unit_tests PRIVATE imagedecoders imagefixtures platform GTest::gtest_main)
+# Discovery starts Wine, which makes its prefix on the first run (some 20 s).
+gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
+  TIMEOUT 300)
+
+add_executable(avi_frames tools/avi_frames.cpp)
+target_link_libraries(avi_frames PRIVATE capture)
+
+# The Linux build beside this one writes the same frames: both files must
+# hold the same bytes.
+set(TEXDEMO_LINUX_BUILD "" CACHE PATH "The Linux build folder whose avi_frames this build is compared with")
+if(TEXDEMO_LINUX_BUILD)
+  add_test(NAME SameFramesGiveTheSameFileOnBothBuilds
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare-builds ${TEXDEMO_LINUX_BUILD}/bin/avi_frames
+      $<TARGET_FILE:avi_frames> ${CMAKE_CURRENT_BINARY_DIR}/compared)
+  set_tests_properties(SameFramesGiveTheSameFileOnBothBuilds PROPERTIES LABELS media TIMEOUT 600)
+endif()
+
+add_dependencies(test_programs windows_unit_tests avi_frames)
