@@ -6,11 +6,12 @@ cmake_minimum_required(VERSION 3.20)
 # the platform_x11_internals target.
 set(layers
   "platform/base:base"
+  "platform/win32:base win32"
   "platform/winapi:base winapi"
   "platform/x11:base winapi x11"
   "platform/forms:base winapi x11 forms")
 set(outside app capture fuzz glbinding glcontext texture tools bench)
-set(allLayers base winapi x11 forms)
+set(allLayers base win32 winapi x11 forms)
 
 set(offenders "")
 function(check_folder folder allowed x11Allowed)

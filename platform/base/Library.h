@@ -1,11 +1,12 @@
-// Shared-library loading: LoadLibrary/GetProcAddress/FreeLibrary on dlopen.
+// Shared-library loading: LoadLibrary/GetProcAddress/FreeLibrary, on dlopen
+// (the Windows build: on the system's own).
 #pragma once
 
 #include <string>
 
 namespace platform {
 
-// Owns one dlopen handle (RTLD_LOCAL); the library is released with the object.
+// Owns one loaded library (dlopen: RTLD_LOCAL); it is released with the object.
 class SharedLibrary {
  public:
   // Loads the library; Loaded() tells whether it worked.

@@ -3,7 +3,7 @@
 #pragma once
 
 #ifdef _WIN32
-#include "platform/win32/UniqueHandle.h"
+#include "platform/base/UniqueHandle.h"
 namespace platform {
 using OwnedFile = UniqueHandle;
 }

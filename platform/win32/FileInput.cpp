@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/win32/Text.h"
+#include "platform/base/Utf16.h"
 
 namespace platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/Text.h"
+#include "platform/base/Utf16.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/win32/Text.h"
+#include "platform/base/Utf16.h"
 #else
 #include <fcntl.h>
 #endif

@@ -1,4 +1,4 @@
-// A file handle with one owner, closed when the owner lets it go.
+// A Windows handle with one owner, closed when the owner lets it go.
 #pragma once
 
 #include <windows.h>

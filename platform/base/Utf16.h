@@ -1,4 +1,4 @@
-// The program's UTF-8 strings at the system's UTF-16 interfaces.
+// The program's UTF-8 strings at the Windows build's UTF-16 system interfaces.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/win32/Text.h"
+#include "platform/base/Utf16.h"
 
 #include <windows.h>
 
