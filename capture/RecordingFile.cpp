@@ -14,14 +14,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "capture/AviWriter.h"
 #include "capture/FileRelease.h"
+#include "capture/PassingName.h"
 #include "platform/base/UniqueFd.h"
 
 namespace capture {
@@ -242,27 +241,6 @@ UniqueFd ReopenForWriting(const Place& place, const struct stat& locked) {
 }
 
 // What every passing name for `name` begins with.
-std::string PassingNamePrefix(const std::string& name) { return "." + name + ".new-"; }
-
-// The name a recorder's new file for `name` has before it takes that name.
-std::string PassingName(const std::string& name, pid_t pid, int attempt) {
-  return PassingNamePrefix(name) + std::to_string(pid) + "-" + std::to_string(attempt);
-}
-
-// The process whose passing name for `name` `entry` is; 0 for any other entry.
-pid_t PassingNameOwner(std::string_view entry, const std::string& name) {
-  const std::string prefix = PassingNamePrefix(name);
-  if (!entry.starts_with(prefix)) return 0;
-  entry.remove_prefix(prefix.size());
-  pid_t pid = 0;
-  int attempt = 0;
-  const char* end = entry.data() + entry.size();
-  const auto [pidEnd, pidError] = std::from_chars(entry.data(), end, pid);
-  if (pidError != std::errc() || pid <= 0 || pidEnd == end || *pidEnd != '-') return 0;
-  const auto [attemptEnd, attemptError] = std::from_chars(pidEnd + 1, end, attempt);
-  return attemptError == std::errc() && attemptEnd == end ? pid : 0;
-}
-
 // Removes the new files that killed recorders left under a passing name
 // beside the file at `place`: regular files only, of a process that is
 // gone, which nobody holds locked; a link is removed never, nor followed.
@@ -272,8 +250,10 @@ void RemoveStrays(const Place& place) {
   if (!folder) return;
   listing.Release();  // the folder's stream owns it now
   while (const dirent* entry = readdir(folder.get())) {
-    const pid_t owner = PassingNameOwner(entry->d_name, place.name);
-    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const unsigned long named = PassingNameOwner(entry->d_name, place.name);
+    if (named == 0 || named > static_cast<unsigned long>(INT_MAX)) continue;
+    const auto owner = static_cast<pid_t>(named);
+    if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
     const UniqueFd stray = OpenToExamine(place.folder.Get(), entry->d_name);
     struct stat status {};
     if (!stray || fstat(stray.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -460,12 +440,6 @@ bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed, int error) const {
   struct statvfs disk {};
   if (error == ENOSPC && fstatvfs(File().Get(), &disk) == 0) room += std::uint64_t{disk.f_bavail} * disk.f_frsize;
   return room >= needed;
-}
-
-std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
-  std::unique_ptr<RecordingFile> file = RecordingFile::Open(path);
-  if (!file) return nullptr;
-  return std::make_unique<AviWriter>(std::move(file));
 }
 
 }  // namespace capture

@@ -24,15 +24,23 @@
 //   write and a readable new one once frame 0 is listed; where there is no
 //   room for a new file, it is refused;
 // - passing names that killed recorders left beside the file are removed.
+// On Windows the file is held open for writing with no one else writing
+// (that refuses a read-only file and a file another recorder has open), a
+// new file is made under a passing name and takes the old one's place with
+// ReplaceFileW, which gives it the old one's attributes and security.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
 #include "capture/StaleTail.h"
+#endif
 #include "capture/WriteSink.h"
 
 namespace capture {
@@ -49,10 +57,12 @@ class RecordingFile : public FileSink {
   RecordingFile(const RecordingFile&) = delete;
   RecordingFile& operator=(const RecordingFile&) = delete;
 
-  bool BeginWriting(std::uint64_t size) override;
   bool TakeName() override;
+#ifndef _WIN32
+  bool BeginWriting(std::uint64_t size) override;
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
   void CutTo(std::uint64_t size) override;
+#endif
 
  private:
   // What is still to be done to the file at the path.
@@ -61,6 +71,19 @@ class RecordingFile : public FileSink {
     kNaming,   // the file written is to take the place of the one the path names
   };
 
+#ifdef _WIN32
+  RecordingFile(platform::OwnedFile written, std::wstring path, Pending pending);
+
+  std::wstring path_;
+  Pending pending_;
+  std::wstring passingPath_;  // of the new file, while it has its passing name
+  // The file the path names, while this one is to replace it: open, so that
+  // no other recorder starts on it meanwhile; and its identity.
+  platform::OwnedFile old_;
+  std::uint32_t oldVolume_ = 0;
+  std::uint64_t oldIndex_ = 0;
+  bool madeUnderName_ = false;  // a new file under the path's name, holding no frame yet
+#else
   RecordingFile(platform::UniqueFd written, platform::UniqueFd folder, std::string name, Pending pending);
   bool MakeRoom(std::uint64_t needed, int error) override;
   // Whether freeing the old file would leave room for `needed` more bytes.
@@ -84,6 +107,7 @@ class RecordingFile : public FileSink {
   // A file made here under the path's name, while it holds no frame: it goes
   // again with the recording that could not begin.
   std::optional<struct stat> madeUnderName_;
+#endif
 };
 
 }  // namespace capture

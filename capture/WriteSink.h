@@ -44,6 +44,8 @@ class FileSink : public WriteSink {
 
  protected:
   const platform::OwnedFile& File() const { return file_; }
+  // Writes from now on go to `file` (the same file, opened anew).
+  void SetFile(platform::OwnedFile file) { file_ = std::move(file); }
   // After a write of `needed` bytes found no room (`error`: ENOSPC or
   // EDQUOT): true when space may have been freed since, here once a replaced
   // recording that was still being freed is gone.

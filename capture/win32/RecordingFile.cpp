@@ -1,0 +1,208 @@
+#include "capture/RecordingFile.h"
+
+#include <windows.h>
+
+#include <cerrno>
+
+#include "capture/PassingName.h"
+#include "platform/base/Utf16.h"
+
+namespace capture {
+namespace {
+
+using platform::OwnedFile;
+
+// Tries at opening a file that other recorders keep replacing meanwhile.
+constexpr int kAttempts = 8;
+// What the recorder holds its files with: reading and writing, with nobody
+// else writing (another recorder's open fails) but anyone reading (players
+// share writing) and renaming (the file's own replacement). A new file is
+// held so that it can be deleted too, until it holds a frame.
+constexpr DWORD kWriting = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD kNew = kWriting | DELETE;
+constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+void SetErrnoFromSystem() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: errno = EBUSY; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    default: errno = EACCES; break;
+  }
+}
+
+OwnedFile OpenFile(const std::wstring& path, DWORD access, DWORD creation, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  OwnedFile file(CreateFileW(path.c_str(), access, kSharing, nullptr, creation, flags, nullptr));
+  if (!file) SetErrnoFromSystem();
+  return file;
+}
+
+// "a\b\c" (or with '/') as "a\b\" and "c".
+std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/:");
+  if (separator == std::wstring::npos) return {L"", path};
+  return {path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
+// The file's identity: its volume and its number there.
+struct FileId {
+  DWORD volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+bool Identify(HANDLE file, FileId& id, BY_HANDLE_FILE_INFORMATION& info) {
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  id = {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  return true;
+}
+
+bool DeleteThroughHandle(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Removes the new files that killed recorders left under a passing name
+// beside `name` in `folder`: of a process that is gone, and that nobody
+// holds open (a live recorder's file refuses the open).
+void RemoveStrays(const std::wstring& folder, const std::wstring& name) {
+  WIN32_FIND_DATAW entry{};
+  const std::wstring pattern = folder + L"." + name + L".new-*";
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const std::string narrowName = platform::Utf8(name);
+  do {
+    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    const unsigned long owner = PassingNameOwner(platform::Utf8(entry.cFileName), narrowName);
+    if (owner == 0 || owner == GetCurrentProcessId()) continue;
+    if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(owner))) {
+      const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+      CloseHandle(process);
+      if (running) continue;
+    }
+    const OwnedFile stray(CreateFileW((folder + entry.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (stray) DeleteThroughHandle(stray.Get());
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+}
+
+}  // namespace
+
+RecordingFile::RecordingFile(OwnedFile written, std::wstring path, Pending pending)
+    : FileSink(std::move(written)), path_(std::move(path)), pending_(pending) {}
+
+RecordingFile::~RecordingFile() {
+  // A file that never held a frame goes: under its passing name, or a new
+  // file under the path's name.
+  if (pending_ == Pending::kNaming || madeUnderName_) DeleteThroughHandle(File().Get());
+}
+
+std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
+  const std::wstring wide = platform::Wide(path);
+  const auto [folder, name] = SplitPath(wide);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // Opening the old file for writing is the check that the user may write
+    // it (a read-only file refuses it) and holds off other recorders.
+    OwnedFile old = OpenFile(wide, kWriting, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!old) {
+      if (errno != ENOENT) return nullptr;
+      OwnedFile made = OpenFile(wide, kNew, CREATE_NEW);
+      if (!made && errno == EEXIST) continue;  // made meanwhile
+      if (!made) return nullptr;
+      RemoveStrays(folder, name);
+      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), wide, Pending::kNothing));
+      file->madeUnderName_ = true;
+      return file;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    FileId oldId;
+    if (!Identify(old.Get(), oldId, info)) return nullptr;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+      errno = EINVAL;  // a folder or a link records nothing
+      return nullptr;
+    }
+    // Read-only is refused also where the open did not refuse it (an
+    // administrator, or Wine's root).
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+      errno = EACCES;
+      return nullptr;
+    }
+    RemoveStrays(folder, name);
+    // An empty file is used as it is.
+    if (info.nFileSizeHigh == 0 && info.nFileSizeLow == 0)
+      return std::unique_ptr<RecordingFile>(new RecordingFile(std::move(old), wide, Pending::kNothing));
+    for (int tried = 0; tried <= kAttempts; ++tried) {
+      const std::wstring passing =
+          folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), tried));
+      OwnedFile made = OpenFile(passing, kNew, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
+      if (!made && errno == EEXIST) continue;
+      if (!made) return nullptr;
+      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), wide, Pending::kNaming));
+      file->passingPath_ = passing;
+      file->old_ = std::move(old);
+      file->oldIndex_ = oldId.index;
+      file->oldVolume_ = oldId.volume;
+      return file;
+    }
+    errno = EEXIST;
+    return nullptr;
+  }
+  errno = EAGAIN;
+  return nullptr;
+}
+
+// With frame 0 in it, the new file takes the old one's place with
+// ReplaceFileW, which gives it the old file's attributes and security, and
+// is held from then on without the right to delete it, which readers would
+// otherwise have to share. Both need it closed meanwhile: the path's file is
+// opened again afterwards and must be the new file.
+bool RecordingFile::TakeName() {
+  if (pending_ == Pending::kNothing && !madeUnderName_) return true;
+  BY_HANDLE_FILE_INFORMATION info{};
+  FileId newId, namedId;
+  if (!Identify(File().Get(), newId, info)) return false;
+  // Another file put in the old one's place meanwhile keeps it.
+  if (pending_ == Pending::kNaming &&
+      (!Identify(old_.Get(), namedId, info) || namedId != FileId{oldVolume_, oldIndex_})) {
+    errno = EEXIST;
+    return false;
+  }
+  SetFile(OwnedFile());
+  old_.Reset();
+  bool replaced = true;
+  DWORD replaceError = ERROR_SUCCESS;
+  if (pending_ == Pending::kNaming) {
+    replaced =
+        ReplaceFileW(path_.c_str(), passingPath_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    replaceError = GetLastError();
+  }
+  const bool named = replaced || pending_ == Pending::kNothing;
+  OwnedFile reopened = OpenFile(named ? path_ : passingPath_, named ? kWriting : kNew, OPEN_EXISTING);
+  FileId reopenedId;
+  if (!reopened || !Identify(reopened.Get(), reopenedId, info) || reopenedId != newId) {
+    // The file is no longer where it was left: someone else's now, or a
+    // stray for the next recording to remove.
+    pending_ = Pending::kNothing;
+    madeUnderName_ = false;
+    errno = EBUSY;
+    return false;
+  }
+  SetFile(std::move(reopened));
+  if (!replaced) {
+    SetLastError(replaceError);
+    SetErrnoFromSystem();
+    return false;
+  }
+  passingPath_.clear();
+  pending_ = Pending::kNothing;
+  madeUnderName_ = false;
+  return true;
+}
+
+}  // namespace capture
