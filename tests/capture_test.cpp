@@ -83,32 +83,51 @@ TEST(DIBFetch, RowsComeBottomRowFirstAsBlueGreenRed) {
   EXPECT_EQ(bits, expected);
 }
 
-TEST(DIBFetch, IndexedDepthsTakeTheNearestColoursOfTheReferencePalette) {
+TEST(DIBFetch, IndexedDepthsGiveTheColourTablesAndEntriesThePlatformGives) {
+  // Colours (0x00BBGGRR) and the entries Wine's GetDIBits picks for them at
+  // 8, 4 and 1 bits: near ties, cube colours that the 20 fixed ones repeat,
+  // greys on either side of the middle.
+  struct Case {
+    std::uint32_t colour;
+    int at8, at4, at1;
+  };
+  const Case cases[] = {
+      {0x200000, 64, 0, 0},  {0x201000, 72, 0, 0},   {0x620000, 4, 4, 0},  {0xD5B44A, 242, 7, 1},
+      {0xE6C55A, 243, 8, 1}, {0x808080, 164, 7, 1},  {0xC0C0C0, 7, 8, 1},  {0x80807F, 164, 7, 1},
+      {0x807F7F, 164, 7, 0}, {0xF0FBFF, 246, 15, 1}, {0x3264C8, 94, 3, 0}, {0x07FA03, 250, 10, 0},
+  };
+  constexpr int kCount = static_cast<int>(std::size(cases));
   TBitmap bitmap;
-  Size(bitmap, 8, 1);
-  const std::uint32_t colours[8] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080, 0x0000F0, 0x33CC99};
-  for (int x = 0; x < 8; ++x) bitmap.Canvas()->SetPixel(x, 0, colours[x]);
+  Size(bitmap, kCount, 1);
+  for (int x = 0; x < kCount; ++x) bitmap.Canvas()->SetPixel(x, 0, cases[x].colour);
   for (int bits : {1, 4, 8}) {
     const std::int32_t count = 1 << bits;
     std::vector<std::uint8_t> info(40 + 4 * static_cast<std::size_t>(count));
-    std::vector<std::uint8_t> row(8);
+    std::vector<std::uint8_t> row(16);
     ASSERT_TRUE(FetchDIB(bitmap.Handle(), nullptr, info.data(), row.data(), count));
-    const auto* table = reinterpret_cast<const RGBQUAD*>(info.data() + 40);
-    for (int x = 0; x < 8; ++x) {
-      const int index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[0] >> (7 - x)) & 1;
-      const RGBQUAD entry = table[index];
-      const std::uint32_t colour = colours[x];
-      auto distance = [&](const RGBQUAD& e) {
-        const int dr = static_cast<int>(colour & 0xFF) - e.rgbRed,
-                  dg = static_cast<int>(colour >> 8 & 0xFF) - e.rgbGreen,
-                  db = static_cast<int>(colour >> 16) - e.rgbBlue;
-        return dr * dr + dg * dg + db * db;
-      };
-      // No entry of the table is nearer than the chosen one (within a step of 5-bit rounding).
-      for (int i = 0; i < count; ++i) EXPECT_LE(distance(entry), distance(table[i]) + 3 * 24 * 24) << bits << " " << x;
+    for (int x = 0; x < kCount; ++x) {
+      const int index = bits == 8   ? row[x]
+                        : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                    : (row[x / 8] >> (7 - x % 8)) & 1;
+      EXPECT_EQ(index, bits == 8   ? cases[x].at8
+                       : bits == 4 ? cases[x].at4
+                                   : cases[x].at1)
+          << bits << " bits, colour " << std::hex << cases[x].colour;
     }
-    // Pure colours that the palette holds come out exactly.
-    EXPECT_EQ(table[bits == 8 ? row[1] : bits == 4 ? row[0] & 15 : 1].rgbGreen, 255) << bits;
+    const auto* table = reinterpret_cast<const RGBQUAD*>(info.data() + 40);
+    auto rgb = [&](int i) { return table[i].rgbRed << 16 | table[i].rgbGreen << 8 | table[i].rgbBlue; };
+    if (bits == 4) {
+      EXPECT_EQ(rgb(7), 0x808080);
+      EXPECT_EQ(rgb(8), 0xC0C0C0);
+      EXPECT_EQ(rgb(9), 0xFF0000);
+    }
+    if (bits == 8) {
+      EXPECT_EQ(rgb(9), 0xA6CAF0);
+      EXPECT_EQ(rgb(10), 0x402000);
+      EXPECT_EQ(rgb(245), 0xA0C0C0);
+      EXPECT_EQ(rgb(246), 0xFFFBF0);
+      EXPECT_EQ(rgb(255), 0xFFFFFF);
+    }
   }
 }
 

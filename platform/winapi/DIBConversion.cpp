@@ -12,56 +12,74 @@
 namespace platform {
 namespace {
 
-// The palette a device-independent image of `bits` bits is converted against
-// when the device context has its default palette: black and white; the 16
-// colours of the default palette (its first and last eight); a 6 x 6 x 6
-// colour cube with 40 further greys.
+// The colour table of a device-independent image of `bits` bits when the
+// device context has its default palette, as the platform's GetDIBits gives
+// it: black and white; the first seven and last seven colours of the
+// default palette with its two greys between them, darker first; the 20
+// colours of the default palette, split in two halves around the entries 10
+// to 245 of an 8 x 8 x 4 colour cube (red in the low bits, then green, then
+// blue).
 std::vector<PALETTEENTRY> ReferencePalette(int bits) {
   if (bits == 1) return {{0, 0, 0, 0}, {255, 255, 255, 0}};
   const auto& system = static_cast<const Palette*>(DefaultPalette())->entries;
   if (bits == 4) {
-    std::vector<PALETTEENTRY> entries(system.begin(), system.begin() + 8);
-    entries.insert(entries.end(), system.end() - 8, system.end());
+    std::vector<PALETTEENTRY> entries(system.begin(), system.begin() + 7);
+    entries.push_back(system[12]);  // 808080
+    entries.push_back(system[7]);   // C0C0C0
+    entries.insert(entries.end(), system.end() - 7, system.end());
     return entries;
   }
-  std::vector<PALETTEENTRY> entries;
-  for (int r = 0; r < 6; ++r)
-    for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b)
-        entries.push_back({static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51), static_cast<BYTE>(b * 51), 0});
-  for (int i = 1; i <= 40; ++i) {
-    const auto grey = static_cast<BYTE>(i * 255 / 41);
-    entries.push_back({grey, grey, grey, 0});
-  }
+  std::vector<PALETTEENTRY> entries(system.begin(), system.begin() + 10);
+  for (int i = 10; i < 246; ++i)
+    entries.push_back({static_cast<BYTE>((i & 7) * 32), static_cast<BYTE>((i >> 3 & 7) * 32),
+                       static_cast<BYTE>((i >> 6 & 3) * 64), 0});
+  entries.insert(entries.end(), system.end() - 10, system.end());
   return entries;
 }
 
-// Index of the nearest palette entry for every colour of 5 bits a channel.
+// The palette entry nearest to a colour (0x00RRGGBB), the first of equals.
+BYTE Nearest(const std::vector<PALETTEENTRY>& palette, std::uint32_t colour) {
+  const int r = static_cast<int>(colour >> 16 & 0xFF), g = static_cast<int>(colour >> 8 & 0xFF),
+            b = static_cast<int>(colour & 0xFF);
+  std::size_t best = 0;
+  int bestDistance = 1 << 30;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const int dr = r - palette[i].peRed, dg = g - palette[i].peGreen, db = b - palette[i].peBlue;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) best = i, bestDistance = distance;
+  }
+  return static_cast<BYTE>(best);
+}
+
+// How the platform picks a pixel's entry, found by trying every colour: at 8
+// bits the entry nearest to the middle of the colour's cell of 5 bits a
+// channel (a table of 32768 cells); at 4 and 1 bits the one nearest to the
+// colour itself (a search of at most 16 entries).
 class NearestColour {
  public:
-  const std::array<BYTE, 32768>& For(const std::vector<PALETTEENTRY>& palette) {
-    const bool same = palette.size() == palette_.size() &&
+  void Use(const std::vector<PALETTEENTRY>& palette, int bits) {
+    const bool same = bits == bits_ && palette.size() == palette_.size() &&
                       std::equal(palette.begin(), palette.end(), palette_.begin(), [](auto& a, auto& b) {
                         return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
                       });
-    if (same) return table_;
+    if (same) return;
     palette_ = palette;
-    for (int colour = 0; colour < 32768; ++colour) {
-      const int r = (colour >> 10) * 255 / 31, g = ((colour >> 5) & 31) * 255 / 31, b = (colour & 31) * 255 / 31;
-      int best = 0, bestDistance = 1 << 30;
-      for (std::size_t i = 0; i < palette.size(); ++i) {
-        const int dr = r - palette[i].peRed, dg = g - palette[i].peGreen, db = b - palette[i].peBlue;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) best = static_cast<int>(i), bestDistance = distance;
-      }
-      table_[static_cast<std::size_t>(colour)] = static_cast<BYTE>(best);
-    }
-    return table_;
+    bits_ = bits;
+    if (bits != 8) return;
+    for (std::uint32_t cell = 0; cell < 32768; ++cell)
+      cells_[cell] = Nearest(palette, (cell >> 10) << 19 | (cell >> 5 & 31) << 11 | (cell & 31) << 3 | 0x040404);
+  }
+
+  BYTE operator()(std::uint32_t colour) {
+    colour &= 0xFFFFFF;
+    if (bits_ == 8) return cells_[(colour >> 9 & 0x7C00) | (colour >> 6 & 0x3E0) | (colour >> 3 & 0x1F)];
+    return Nearest(palette_, colour);
   }
 
  private:
   std::vector<PALETTEENTRY> palette_;
-  std::array<BYTE, 32768> table_{};
+  int bits_ = 0;
+  std::array<BYTE, 32768> cells_{};
 };
 
 // B, G, R bytes of each pixel; four pixels go as three 32-bit words.
@@ -82,11 +100,9 @@ void WriteBgrRow(const std::uint32_t* pixels, int width, BYTE* row) {
   }
 }
 
-void WriteIndexedRow(const std::uint32_t* pixels, int width, int bits, const std::array<BYTE, 32768>& nearest,
-                     BYTE* row) {
+void WriteIndexedRow(const std::uint32_t* pixels, int width, int bits, NearestColour& nearest, BYTE* row) {
   for (int x = 0; x < width; ++x) {
-    const std::uint32_t p = pixels[x];
-    const BYTE index = nearest[(p >> 9 & 0x7C00) | (p >> 6 & 0x3E0) | (p >> 3 & 0x1F)];
+    const BYTE index = nearest(pixels[x]);
     if (bits == 8) {
       row[x] = index;
     } else if (bits == 4) {
@@ -130,7 +146,8 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
     }
   }
   static platform::NearestColour nearest;
-  const auto* table = depth <= 8 && !palette.empty() ? &nearest.For(palette) : nullptr;
+  const bool indexed = depth <= 8 && !palette.empty();
+  if (indexed) nearest.Use(palette, depth);
 
   auto* out = static_cast<BYTE*>(bits);
   for (int i = 0; i < rows; ++i) {
@@ -146,8 +163,8 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
         const std::uint32_t pixel = pixels[x] & 0xFFFFFF;
         std::memcpy(row + 4 * x, &pixel, 4);
       }
-    } else if (table) {
-      platform::WriteIndexedRow(pixels, bitmap->width, depth, *table, row);
+    } else if (indexed) {
+      platform::WriteIndexedRow(pixels, bitmap->width, depth, nearest, row);
     }
   }
   return rows;
