@@ -1,5 +1,6 @@
 // Video-file services: the AVIFile operations the recorder uses, written by
-// this project as a RIFF AVI writer (OpenDML past 1 GiB).
+// this project as a RIFF AVI writer (OpenDML past 1 GiB), on both systems
+// (the platform's own write no OpenDML and are not safe to kill).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,11 @@ class AviStream;
 using PAVIFILE = capture::AviFile*;
 using PAVISTREAM = capture::AviStream*;
 
+#ifndef _WIN32  // the system's own there
 struct RECT {
   LONG left, top, right, bottom;
 };
+#endif
 
 constexpr DWORD MakeFourCC(char a, char b, char c, char d) { return capture::FourCC(a, b, c, d); }
 
@@ -45,8 +48,10 @@ struct AVISTREAMINFOA {
   char szName[64];
 };
 
+#ifndef _WIN32  // the system's own there
 constexpr UINT OF_WRITE = 0x0001;
 constexpr UINT OF_CREATE = 0x1000;
+#endif
 constexpr DWORD AVIIF_KEYFRAME = 0x10;
 
 constexpr HRESULT AVIERR_OK = 0;

@@ -22,6 +22,12 @@ void LoadGLu(const std::string& libraryName) { table.Load(libraryName); }
 
 void CloseGLu() { table.Close(); }
 
-void InitializeGLu() { LoadQuietly(LoadGLu, "libGLU.so.1"); }
+void InitializeGLu() {
+#ifdef _WIN32
+  LoadQuietly(LoadGLu, "glu32.dll");
+#else
+  LoadQuietly(LoadGLu, "libGLU.so.1");
+#endif
+}
 
 }  // namespace gl

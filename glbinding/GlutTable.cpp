@@ -23,7 +23,12 @@ void LoadGlut(const std::string& libraryName) { table.Load(libraryName); }
 void CloseGlut() { table.Close(); }
 
 void InitializeGlut() {
+#ifdef _WIN32
+  // freeglut's name, then the original GLUT's (64-bit builds keep it).
+  if (!LoadQuietly(LoadGlut, "freeglut.dll")) LoadQuietly(LoadGlut, "glut32.dll");
+#else
   if (!LoadQuietly(LoadGlut, "libglut.so.3")) LoadQuietly(LoadGlut, "libglut.so.3.12");
+#endif
 }
 
 }  // namespace gl

@@ -29,7 +29,11 @@ void CloseOpenGL() { table.Close(); }
 
 void InitializeGL() {
   platform::SetFPUControlWord(ProgramControlWord);
+#ifdef _WIN32
+  LoadQuietly(LoadOpenGL, "opengl32.dll");
+#else
   LoadQuietly(LoadOpenGL, "libGL.so.1");
+#endif
 }
 
 }  // namespace gl

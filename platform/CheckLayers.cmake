@@ -6,12 +6,12 @@ cmake_minimum_required(VERSION 3.20)
 # the platform_x11_internals target.
 set(layers
   "platform/base:base"
-  "platform/win32:base win32"
   "platform/winapi:base winapi"
-  "platform/x11:base winapi x11"
-  "platform/forms:base winapi x11 forms")
+  "platform/forms:base winapi forms"
+  "platform/x11:base winapi forms x11"
+  "platform/win32:base winapi forms win32")
 set(outside app capture fuzz glbinding glcontext texture tools bench)
-set(allLayers base win32 winapi x11 forms)
+set(allLayers base winapi forms x11 win32)
 
 set(offenders "")
 function(check_folder folder allowed x11Allowed)

@@ -1,5 +1,7 @@
 // The application object: the forms it owns and the loop that drives them.
+#ifndef _WIN32
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 
@@ -7,16 +9,16 @@
 #include "platform/base/SysUtils.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/TimerList.h"
-#include "platform/x11/EventLoop.h"
-#include "platform/x11/FormWindow.h"
-#include "platform/x11/XConnection.h"
+#include "platform/forms/WindowSystem.h"
 
 TApplication* Application = nullptr;
 
 TApplication::TApplication() : closeSignals_(std::make_unique<platform::CloseSignals>()) {
   Application = this;
+#ifndef _WIN32
   // Timer ticks wake the loop on time rather than up to 50 us late.
   prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
   // A lost server ends the program, but its forms first: a recording is
   // completed on disk by the main form's destroy step.
   platform::SetConnectionLostHandler([this] { DestroyForms(); });
@@ -63,15 +65,15 @@ void TApplication::RunWhile(const std::function<bool()>& done, std::uint64_t dea
     if (terminated_) break;
     platform::DispatchPendingEvents();
     if (over()) break;
-    std::uint64_t wakeAt = platform::FireDueTimers(terminated_);
+    std::uint64_t wakeAt = platform::SystemTimers() ? 0 : platform::FireDueTimers(terminated_);
     if (terminated_) break;
     if (deadline != 0) {
       const std::uint64_t deadlineMicroseconds = deadline * 1000u;
       if (platform::MonotonicMicroseconds() >= deadlineMicroseconds) break;
       wakeAt = wakeAt == 0 ? deadlineMicroseconds : std::min(wakeAt, deadlineMicroseconds);
     }
-    if (wakeAt == 0 && !platform::XDisplay()) break;  // nothing could ever happen
-    platform::WaitForEvents(wakeAt, closeSignals_->Fd());
+    if (wakeAt == 0 && !platform::EventsCanCome()) break;  // nothing could ever happen
+    platform::WaitForEvents(wakeAt, *closeSignals_);
   }
 }
 

@@ -1,11 +1,10 @@
-// Components and forms: a form's properties, shown on its X window once it has one.
+// Components and forms: a form's properties, shown on its system window once it has one.
 #include "platform/forms/Forms.h"
 
 #include "platform/forms/ExceptionGuard.h"
 #include "platform/forms/Graphics.h"
+#include "platform/forms/WindowSystem.h"
 #include "platform/winapi/Session.h"
-#include "platform/x11/FormWindow.h"
-#include "platform/x11/XConnection.h"
 
 namespace platform {
 
@@ -37,27 +36,29 @@ TComponent::~TComponent() {
 
 TForm::TForm()
     : TComponent(nullptr),
-      window_(std::make_unique<platform::Window>()),
+      window_(platform::NewWindow()),
       link_(std::make_unique<platform::FormLink>(this)),
       canvas_(std::make_unique<TCanvas>(window_.get())) {
-  window_->owner = link_.get();
+  State().owner = link_.get();
 }
 
-TForm::~TForm() { window_->Destroy(); }
+TForm::~TForm() { platform::DestroySystemWindow(*window_); }
 
-bool TForm::HandleAllocated() const { return window_->xid != 0; }
+platform::FormWindowState& TForm::State() const { return platform::StateOf(*window_); }
+
+bool TForm::HandleAllocated() const { return platform::HasSystemWindow(*window_); }
 
 HWND TForm::Handle() {
-  if (!window_->xid) CreateWindowHandle();
-  return window_.get();
+  if (!HandleAllocated()) CreateWindowHandle();
+  return platform::HandleOf(*window_);
 }
 
-int TForm::ClientWidth() const { return window_->clientWidth; }
-int TForm::ClientHeight() const { return window_->clientHeight; }
+int TForm::ClientWidth() const { return State().clientWidth; }
+int TForm::ClientHeight() const { return State().clientHeight; }
 
 void TForm::CreateWindowHandle() {
   platform::CreateFormWindow(*window_, left_, top_);
-  if (!window_->xid) return;
+  if (!HandleAllocated()) return;
   SetCaption(caption_);
   ApplySizeHints();
   ApplyBorder();
@@ -65,7 +66,7 @@ void TForm::CreateWindowHandle() {
 
 void TForm::ApplySizeHints() {
   // A fixed size: the user can neither resize nor maximize the window.
-  platform::SetSizeHints(*window_, left_, top_, borderStyle_ != bsSizeable && !window_->fullScreen);
+  platform::SetSizeHints(*window_, left_, top_, borderStyle_ != bsSizeable && !State().fullScreen);
 }
 
 void TForm::ApplyBorder() {
@@ -75,7 +76,7 @@ void TForm::ApplyBorder() {
                                 .minimize = (borderIcons_ & biMinimize) != 0,
                                 .maximize = sizeable && (borderIcons_ & biMaximize),
                                 // Full screen, the window manager sizes the window to the screen.
-                                .resize = sizeable || window_->fullScreen,
+                                .resize = sizeable || State().fullScreen,
                                 .resizeHandles = sizeable});
 }
 
@@ -85,15 +86,15 @@ void TForm::SetCaption(const std::string& caption) {
 }
 
 void TForm::SetClientWidth(int width) {
-  window_->clientWidth = width;
+  State().clientWidth = width;
   if (!HandleAllocated()) return;
   ApplySizeHints();
   platform::ResizeToClient(*window_);
 }
 
 void TForm::SetClientHeight(int height) {
-  window_->clientHeight = height;
-  SetClientWidth(window_->clientWidth);
+  State().clientHeight = height;
+  SetClientWidth(State().clientWidth);
 }
 
 void TForm::SetLeft(int left) {
@@ -113,10 +114,10 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
   // The window keeps its identity: only its hints change, so a device or
   // rendering context taken on it stays valid.
   borderStyle_ = style;
-  if (window_->fullScreen) {
+  if (State().fullScreen) {
     // A border ends full screen: the window manager lets the window go, and
     // it takes its own size, place and hints again.
-    window_->fullScreen = false;
+    State().fullScreen = false;
     windowState_ = wsNormal;
     platform::RequestFullScreen(*window_, false);
     ApplySizeHints();
@@ -141,13 +142,13 @@ void TForm::SetWindowState(TWindowState state) {
   } else if (state == wsMaximized && borderStyle_ == bsNone && platform::FullScreenAvailable()) {
     // Without a border, maximized is full screen: the window manager's to
     // give, with the fixed size lifted meanwhile.
-    window_->fullScreen = true;
+    State().fullScreen = true;
     ApplySizeHints();
     ApplyBorder();
     platform::RequestFullScreen(*window_, true);
   } else if (state == wsMaximized) {
     platform::FillScreen(*window_);
-  } else if (window_->shown) {
+  } else if (State().shown) {
     platform::Map(*window_);
   }
   platform::Flush();
@@ -161,7 +162,7 @@ void TForm::BringToFront() {
 
 void TForm::Show() {
   Handle();
-  window_->shown = true;
+  State().shown = true;
   if (!HandleAllocated()) return;
   platform::MapRaised(*window_);
   platform::Flush();
@@ -172,7 +173,7 @@ void TForm::Close() {
     CloseHandler();
     return;
   }
-  window_->shown = false;
+  State().shown = false;
   platform::Unmap(*window_);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Object.h"
+#include "platform/forms/WindowSystem.h"
 #include "platform/winapi/Types.h"
 
 // A component owns the components created with it as their owner.
@@ -68,7 +69,7 @@ class TTimer : public TComponent {
   std::uint64_t dueAt_ = 0;
 };
 
-// A top-level window. Its X window is made on first use of Handle().
+// A top-level window. Its system window is made on first use of Handle().
 class TForm : public TComponent {
  public:
   TForm();
@@ -115,9 +116,10 @@ class TForm : public TComponent {
  private:
   friend class platform::FormLink;
   void CreateWindowHandle();
+  platform::FormWindowState& State() const;
   void ApplySizeHints();
   void ApplyBorder();
-  std::unique_ptr<platform::Window> window_;  // holds the client size too
+  platform::WindowPtr window_;                // holds the client size too
   std::unique_ptr<platform::FormLink> link_;  // what the window tells the form
   std::unique_ptr<TCanvas> canvas_;
   std::string caption_;

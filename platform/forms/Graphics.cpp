@@ -1,11 +1,9 @@
 #include "platform/forms/Graphics.h"
 
 #include <algorithm>
+#include <vector>
 
-#include "platform/winapi/Gdi.h"
-#include "platform/winapi/GdiObjects.h"
-#include "platform/x11/PresentedFrame.h"
-#include "platform/x11/WindowCapture.h"
+#include "platform/forms/WindowSystem.h"
 
 namespace platform {
 namespace {
@@ -27,83 +25,70 @@ void Stretch(const std::uint32_t* source, int sourceStride, int sourceWidth, int
 }  // namespace
 }  // namespace platform
 
-using platform::Bitmap;
-using platform::LiveBitmap;
+using platform::PixelsOf;
 
-TBitmap::TBitmap() : handle_(platform::AddObject(std::make_unique<Bitmap>())), canvas_(this) {}
+TBitmap::TBitmap() : handle_(platform::NewBitmap()), canvas_(this) {}
 
-TBitmap::~TBitmap() { DeleteObject(handle_); }
+TBitmap::~TBitmap() { platform::DeleteBitmap(handle_); }
 
-int TBitmap::Width() const { return LiveBitmap(handle_)->width; }
-int TBitmap::Height() const { return LiveBitmap(handle_)->height; }
+int TBitmap::Width() const { return PixelsOf(handle_).width; }
+int TBitmap::Height() const { return PixelsOf(handle_).height; }
 
-void TBitmap::SetWidth(int width) {
-  Bitmap* bitmap = LiveBitmap(handle_);
-  bitmap->width = std::max(width, 0);
-  bitmap->pixels.assign(static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height), 0);
-}
+void TBitmap::SetWidth(int width) { platform::ResizeBitmap(handle_, width, Height()); }
 
-void TBitmap::SetHeight(int height) {
-  Bitmap* bitmap = LiveBitmap(handle_);
-  bitmap->height = std::max(height, 0);
-  bitmap->pixels.assign(static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height), 0);
-}
+void TBitmap::SetHeight(int height) { platform::ResizeBitmap(handle_, Width(), height); }
 
 TRect TCanvas::ClipRect() const {
   if (bitmap_) return {0, 0, bitmap_->Width(), bitmap_->Height()};
-  return {0, 0, window_->clientWidth, window_->clientHeight};
+  const platform::FormWindowState& window = platform::StateOf(*window_);
+  return {0, 0, window.clientWidth, window.clientHeight};
 }
 
 std::uint32_t TCanvas::Pixel(int x, int y) const {
-  const Bitmap* bitmap = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
-  if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return 0;
-  const std::uint32_t rgb = bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x] & 0xFFFFFF;
+  const platform::BitmapPixels bitmap = bitmap_ ? PixelsOf(bitmap_->Handle()) : platform::BitmapPixels{};
+  if (!bitmap.pixels || x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return 0;
+  const std::uint32_t rgb = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x] & 0xFFFFFF;
   return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
 void TCanvas::SetPixel(int x, int y, std::uint32_t color) {
-  Bitmap* bitmap = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
-  if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return;
-  bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x] =
+  const platform::BitmapPixels bitmap = bitmap_ ? PixelsOf(bitmap_->Handle()) : platform::BitmapPixels{};
+  if (!bitmap.pixels || x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return;
+  bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x] =
       (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
 }
 
 void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& sourceRect) {
-  Bitmap* target = bitmap_ ? LiveBitmap(bitmap_->Handle()) : nullptr;
+  const platform::BitmapPixels target = bitmap_ ? PixelsOf(bitmap_->Handle()) : platform::BitmapPixels{};
   const TRect bounds = ClipRect();
   // Rectangles that leave their surface are not drawn.
-  if (!target || destination.Left < 0 || destination.Top < 0 || destination.Right > bounds.Right ||
+  if (!target.pixels || destination.Left < 0 || destination.Top < 0 || destination.Right > bounds.Right ||
       destination.Bottom > bounds.Bottom || destination.Right <= destination.Left ||
       destination.Bottom <= destination.Top)
     return;
   const int width = destination.Right - destination.Left, height = destination.Bottom - destination.Top;
   const int sourceWidth = sourceRect.Right - sourceRect.Left, sourceHeight = sourceRect.Bottom - sourceRect.Top;
   if (sourceWidth <= 0 || sourceHeight <= 0) return;
-  std::uint32_t* into =
-      target->pixels.data() + static_cast<std::ptrdiff_t>(destination.Top) * target->width + destination.Left;
+  std::uint32_t* into = target.pixels + static_cast<std::ptrdiff_t>(destination.Top) * target.width + destination.Left;
 
   if (source.bitmap_) {
-    const Bitmap* from = LiveBitmap(source.bitmap_->Handle());
-    if (sourceRect.Left < 0 || sourceRect.Top < 0 || sourceRect.Right > from->width || sourceRect.Bottom > from->height)
+    const platform::BitmapPixels from = PixelsOf(source.bitmap_->Handle());
+    if (sourceRect.Left < 0 || sourceRect.Top < 0 || sourceRect.Right > from.width || sourceRect.Bottom > from.height)
       return;
-    std::vector<std::uint32_t> copy(from->pixels);  // source and target may be the same bitmap
-    platform::Stretch(copy.data() + static_cast<std::ptrdiff_t>(sourceRect.Top) * from->width + sourceRect.Left,
-                      from->width, sourceWidth, sourceHeight, into, target->width, width, height);
+    // Source and target may be the same bitmap.
+    const std::vector<std::uint32_t> copy(from.pixels,
+                                          from.pixels + static_cast<std::ptrdiff_t>(from.width) * from.height);
+    platform::Stretch(copy.data() + static_cast<std::ptrdiff_t>(sourceRect.Top) * from.width + sourceRect.Left,
+                      from.width, sourceWidth, sourceHeight, into, target.width, width, height);
     return;
   }
   platform::Window& window = *source.window_;
-  if (!window.xid) window.owner->MakeWindow();
-  // The frame GL presented last, kept whole; the screen where there is none.
-  const auto read = [&](std::uint32_t* out, int stride) {
-    return platform::ReadPresentedFrame(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, out,
-                                        stride) ||
-           platform::ReadWindowArea(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, out, stride);
-  };
   if (sourceWidth == width && sourceHeight == height) {
-    read(into, target->width);
+    platform::ReadWindowPicture(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, into, target.width);
     return;
   }
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight));
-  if (read(pixels.data(), sourceWidth))
-    platform::Stretch(pixels.data(), sourceWidth, sourceWidth, sourceHeight, into, target->width, width, height);
+  if (platform::ReadWindowPicture(window, sourceRect.Left, sourceRect.Top, sourceWidth, sourceHeight, pixels.data(),
+                                  sourceWidth))
+    platform::Stretch(pixels.data(), sourceWidth, sourceWidth, sourceHeight, into, target.width, width, height);
 }

@@ -15,12 +15,15 @@ struct TRect {
 inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
 
 class TBitmap;
+namespace platform {
+struct Window;
+}
 
 // Drawing surface of a window's client area or of a bitmap.
 class TCanvas {
  public:
   // The client area of a form's window, made on first use.
-  explicit TCanvas(HWND window) : window_(window) {}
+  explicit TCanvas(platform::Window* window) : window_(window) {}
   explicit TCanvas(TBitmap* bitmap) : bitmap_(bitmap) {}
 
   // The whole surface.
@@ -34,7 +37,7 @@ class TCanvas {
   void CopyRect(const TRect& destination, TCanvas& source, const TRect& sourceRect);
 
  private:
-  HWND window_ = nullptr;
+  platform::Window* window_ = nullptr;
   TBitmap* bitmap_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/forms/ExceptionGuard.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/TimerList.h"
+#include "platform/forms/WindowSystem.h"
 
 namespace platform {
 namespace {
@@ -16,6 +17,13 @@ std::vector<TTimer*>& Timers() {
 }
 
 bool Running(const TTimer* timer) { return timer->Enabled() && timer->Interval() > 0; }
+
+// A tick of the system's timer for a live timer.
+void SystemTick(const void* key) {
+  const auto& live = Timers();
+  const auto timer = std::find(live.begin(), live.end(), key);
+  if (timer != live.end() && Running(*timer)) (*timer)->Fire();
+}
 
 }  // namespace
 
@@ -45,12 +53,18 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner) {
   Restart();
 }
 
-TTimer::~TTimer() { platform::UnregisterTimer(this); }
+TTimer::~TTimer() {
+  platform::StopSystemTimer(this);
+  platform::UnregisterTimer(this);
+}
 
 void TTimer::SetEnabled(bool value) {
   if (value == enabled_) return;
   enabled_ = value;
-  if (value) Restart();
+  if (value)
+    Restart();
+  else
+    platform::StopSystemTimer(this);
 }
 
 void TTimer::SetInterval(unsigned milliseconds) {
@@ -58,7 +72,13 @@ void TTimer::SetInterval(unsigned milliseconds) {
   Restart();
 }
 
-void TTimer::Restart() { dueAt_ = platform::MonotonicMicroseconds() + 1000u * interval_; }
+void TTimer::Restart() {
+  dueAt_ = platform::MonotonicMicroseconds() + 1000u * interval_;
+  if (platform::Running(this))
+    platform::StartSystemTimer(this, interval_, platform::SystemTick);
+  else
+    platform::StopSystemTimer(this);
+}
 
 void TTimer::Fire() {
   // The next tick is due one interval after this one; a late tick is not

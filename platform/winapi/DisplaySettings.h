@@ -1,6 +1,10 @@
 // Display modes: listing them and switching between them.
-// Implemented in platform/x11/DisplaySettings.cpp.
+// On Windows the system's own; elsewhere implemented in platform/x11/DisplaySettings.cpp.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 
 #include "platform/winapi/Types.h"
 
@@ -27,3 +31,5 @@ class DisplaySettings {
 void SetDisplaySettings(DisplaySettings* service);
 
 }  // namespace platform
+
+#endif  // _WIN32

@@ -1,6 +1,10 @@
 // Rendering contexts on a device context's pixel format.
-// Implemented in platform/x11/GLContext.cpp.
+// On Windows the system's own; elsewhere implemented in platform/x11/GLContext.cpp.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 
 #include "platform/winapi/Types.h"
 
@@ -10,3 +14,5 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context);
 // Deletes the context; when it was current, no context is current afterwards.
 BOOL wglDeleteContext(HGLRC context);
 HGLRC wglGetCurrentContext();
+
+#endif  // _WIN32

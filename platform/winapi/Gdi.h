@@ -1,6 +1,10 @@
 // Device contexts and drawing objects (palettes; bitmaps come with capture).
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+
 #include "platform/winapi/Types.h"
 
 // Device context of a window, or of the whole screen for a null window.
@@ -33,3 +37,5 @@ int RealizeCount(HPALETTE palette);
 // one back.
 int PalettesLeftSelected();
 }  // namespace platform
+
+#endif  // _WIN32

@@ -1,6 +1,17 @@
 // The system message box: a small modal dialog with the text and an OK button.
-// Implemented in platform/x11/MessageBox.cpp.
+// On Windows the system's own; elsewhere implemented in platform/x11/MessageBox.cpp.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace platform {
+// MessageBoxW with the program's UTF-8 texts.
+int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type);
+}  // namespace platform
+// The program's calls by the platform's name take UTF-8, not the ANSI code page.
+#define MessageBoxA platform::MessageBoxUtf8
+#else
 
 #include <functional>
 #include <string>
@@ -22,3 +33,5 @@ using MessageBoxHandler =
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
 }  // namespace platform
+
+#endif  // _WIN32

@@ -1,6 +1,10 @@
 // Pixel formats of a device context, numbered from 1, and buffer swapping.
-// Implemented in platform/x11/PixelFormat.cpp.
+// On Windows the system's own; elsewhere implemented in platform/x11/PixelFormat.cpp.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 
 #include <vector>
 
@@ -20,3 +24,5 @@ namespace platform {
 // list brings back the real ones.
 void UseScriptedPixelFormats(std::vector<PIXELFORMATDESCRIPTOR> formats);
 }  // namespace platform
+
+#endif  // _WIN32

@@ -2,6 +2,15 @@
 // window has the keyboard focus. Implemented in platform/x11/XConnection.cpp.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+
+namespace platform {
+// Whether the program can show windows: always, on Windows.
+inline bool DisplayAvailable() { return true; }
+}  // namespace platform
+#else
+
 #include "platform/winapi/Types.h"
 
 namespace platform {
@@ -12,3 +21,5 @@ bool DisplayAvailable();
 // The form window that has the keyboard focus, as the focus events received
 // so far tell; null when none has.
 HWND GetFocus();
+
+#endif  // _WIN32

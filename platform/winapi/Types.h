@@ -1,6 +1,11 @@
 // Handle, record and constant declarations of the window-system services the
-// program calls by their familiar names, declared here for the Linux stand-in.
+// program calls by their familiar names: the system's on Windows, declared
+// here for the Linux stand-in.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 
 #include <cstdint>
 
@@ -164,3 +169,5 @@ constexpr WORD VK_RIGHT = 39;
 constexpr WORD VK_DOWN = 40;
 constexpr WORD VK_DELETE = 46;
 constexpr WORD VK_F1 = 112;
+
+#endif  // _WIN32

@@ -1,10 +1,12 @@
-#include "platform/x11/EventLoop.h"
-
+// The X side of the application's loop: X events to the windows they
+// concern, and the wait for the next event or wake-up.
 #include <poll.h>
 
+#include "platform/base/CloseSignals.h"
 #include "platform/base/SysUtils.h"
 #include "platform/x11/Keyboard.h"
 #include "platform/x11/TopLevelWindow.h"
+#include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
@@ -67,7 +69,8 @@ void DispatchPendingEvents() {
   }
 }
 
-void WaitForEvents(std::uint64_t until, int wakeFd) {
+void WaitForEvents(std::uint64_t until, const CloseSignals& signals) {
+  const int wakeFd = signals.Fd();
   const std::uint64_t now = MonotonicMicroseconds();
   const std::uint64_t wait = until > now ? until - now : 0;
   const timespec timeout{static_cast<time_t>(wait / 1000000u), static_cast<long>(wait % 1000000u) * 1000};
@@ -81,5 +84,11 @@ void WaitForEvents(std::uint64_t until, int wakeFd) {
 }
 
 void SetModalLoop(ModalLoop loop) { X().modalLoop = std::move(loop); }
+
+bool EventsCanCome() { return XDisplay() != nullptr; }
+
+bool SystemTimers() { return false; }
+void StartSystemTimer(const void*, unsigned, void (*)(const void*)) {}
+void StopSystemTimer(const void*) {}
 
 }  // namespace platform

@@ -1,11 +1,13 @@
-#include "platform/x11/FormWindow.h"
-
+// A form's X window: creation with the window-manager hints, the requests
+// that show the form's properties on it, recreation and teardown. Each does
+// nothing while the window has no X window or there is no display.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 
 #include "platform/x11/TopLevelWindow.h"
+#include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
@@ -45,6 +47,17 @@ void SetWindowIcon(std::vector<unsigned long> icon) {
   if (!display) return;
   for (const auto& [xid, window] : X().windows) ShowIcon(display, xid);
 }
+
+void WindowDeleter::operator()(Window* window) const {
+  window->Destroy();
+  delete window;
+}
+
+WindowPtr NewWindow() { return WindowPtr(new Window); }
+FormWindowState& StateOf(Window& window) { return window; }
+bool HasSystemWindow(const Window& window) { return window.xid != 0; }
+HWND HandleOf(Window& window) { return &window; }
+void DestroySystemWindow(Window& window) { window.Destroy(); }
 
 void Window::Destroy() {
   Display* display = XDisplay();

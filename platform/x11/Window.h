@@ -7,28 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/forms/WindowSystem.h"
 #include "platform/winapi/Types.h"
 #include "platform/x11/Private.h"
 
 namespace platform {
-
-// The modifier keys held during a key event.
-struct KeyModifiers {
-  bool shift = false, alt = false, ctrl = false;
-};
-
-// The object a window belongs to (a form): told of the window manager's
-// close command and of keys, and asked to make the window again.
-class WindowOwner {
- public:
-  virtual void CloseCommand() = 0;
-  virtual void KeyDown(WORD key, KeyModifiers modifiers) = 0;
-  // Makes the X window (after Destroy) with the owner's settings.
-  virtual void MakeWindow() = 0;
-
- protected:
-  ~WindowOwner() = default;
-};
 
 // The frame a window last presented, kept while its picture is being copied.
 struct PresentedFrame {
@@ -38,20 +21,16 @@ struct PresentedFrame {
   std::vector<std::uint32_t> pixels;      // 0x..RRGGBB (top byte not used), bottom row first
 };
 
-struct Window {
+struct Window : FormWindowState {
   ::Window xid = 0;
   Visual* visual = nullptr;
   int depth = 0;
-  int width = 0, height = 0;              // as the X server last said
-  int clientWidth = 0, clientHeight = 0;  // as the owner wants the client area
+  int width = 0, height = 0;  // as the X server last said
   Colormap colormap = 0;
-  int pixelFormat = 0;  // 0 until SetPixelFormat
-  bool shown = false;
+  int pixelFormat = 0;        // 0 until SetPixelFormat
   bool unobscured = false;    // mapped and covered by no other window, as the X server last said
   bool withinScreen = false;  // inside the screen's edges when last moved
-  bool fullScreen = false;    // shown full screen by the window manager
-  WindowOwner* owner = nullptr;
-  PresentedFrame presented;  // what GL last presented in it
+  PresentedFrame presented;   // what GL last presented in it
 
   // Whether the screen shows all that GL presents in the window.
   bool WhollyVisible() const { return unobscured && withinScreen; }

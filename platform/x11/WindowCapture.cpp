@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/x11/PresentedFrame.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
@@ -149,6 +150,13 @@ bool ReadWindowArea(const Window& window, int x, int y, int width, int height, s
   if (!display || !window.xid || width <= 0 || height <= 0) return false;
   return ReadShared(display, window, x, y, width, height, out, stride) ||
          ReadVisiblePart(display, window, x, y, width, height, out, stride);
+}
+
+bool ReadWindowPicture(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  if (!window.xid && window.owner) window.owner->MakeWindow();
+  // The frame GL presented last, kept whole; the screen where there is none.
+  return ReadPresentedFrame(window, x, y, width, height, out, stride) ||
+         ReadWindowArea(window, x, y, width, height, out, stride);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/forms/WindowSystem.h"
 #include "platform/x11/Private.h"
 
 namespace platform {
@@ -15,10 +16,9 @@ struct Window;
 // The display named by $DISPLAY, opened on first use; null when there is none.
 Display* XDisplay();
 
-// What to do when the connection to the server breaks (the session ends, the
-// server dies), before the process ends with status 1 and one line on
-// standard error. Runs once; an empty function unsets it.
-void SetConnectionLostHandler(std::function<void()> handler);
+// SetConnectionLostHandler (WindowSystem.h): when the connection to the
+// server breaks (the session ends, the server dies), the handler runs once,
+// then the process ends with status 1 and one line on standard error.
 
 // The atoms the layer uses, interned once when the display opens.
 struct XAtomTable {

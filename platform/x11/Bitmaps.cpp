@@ -1,0 +1,30 @@
+// The forms' bitmaps on the stand-in's GDI bitmap objects.
+#include <algorithm>
+#include <memory>
+
+#include "platform/forms/WindowSystem.h"
+#include "platform/winapi/Gdi.h"
+#include "platform/winapi/GdiObjects.h"
+
+namespace platform {
+
+HBITMAP NewBitmap() { return AddObject(std::make_unique<Bitmap>()); }
+
+void DeleteBitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
+
+bool ResizeBitmap(HBITMAP handle, int width, int height) {
+  Bitmap* bitmap = LiveBitmap(handle);
+  if (!bitmap) return false;
+  bitmap->width = std::max(width, 0);
+  bitmap->height = std::max(height, 0);
+  bitmap->pixels.assign(static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height), 0);
+  return true;
+}
+
+BitmapPixels PixelsOf(HBITMAP handle) {
+  Bitmap* bitmap = LiveBitmap(handle);
+  if (!bitmap) return {};
+  return {bitmap->pixels.data(), bitmap->width, bitmap->height};
+}
+
+}  // namespace platform
