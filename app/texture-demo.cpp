@@ -1,6 +1,8 @@
 // Program entry: the binding units first, then the application and its form.
+#ifndef _WIN32
 #include <malloc.h>
 #include <signal.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +80,7 @@ int AnswerArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (const int answer = AnswerArguments(argc, argv); answer >= 0) return answer;
+#ifndef _WIN32
   // Blocks of 128 KiB and more (a recording's frame buffers) are mapped and
   // unmapped whole rather than taken from the heap, so that a long session's
   // recordings do not leave the heap ever larger and fragmented.
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
   // A recording that meets a file-size limit fails its write instead of
   // ending the program.
   signal(SIGXFSZ, SIG_IGN);
+#endif
   gl::InitializeBindingUnits();
   // Without a display there is no window to show and no way to close one.
   if (!platform::DisplayAvailable()) {

@@ -27,6 +27,11 @@ if(TEXDEMO_LINUX_BUILD)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare-builds ${TEXDEMO_LINUX_BUILD}/bin/avi_frames
       $<TARGET_FILE:avi_frames> ${CMAKE_CURRENT_BINARY_DIR}/compared)
   set_tests_properties(SameFramesGiveTheSameFileOnBothBuilds PROPERTIES LABELS media TIMEOUT 600)
+  # The program under Wine on a private Xvfb with openbox, driven by the
+  # Linux build's test program.
+  add_test(NAME windows_program_tests COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests)
+  set_tests_properties(windows_program_tests PROPERTIES LABELS display TIMEOUT 1200
+    ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_TEST_DESKTOP=openbox;WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
 endif()
 
 add_dependencies(test_programs windows_unit_tests avi_frames)

@@ -1,5 +1,6 @@
 #include "platform/forms/ExceptionGuard.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -9,9 +10,14 @@
 namespace platform {
 namespace {
 
+// The executable's name, as the application's title: without ".exe" on Windows.
 std::string ProgramTitle() {
   const std::string path = ExePath();
-  return path.substr(path.rfind('/') + 1);
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
+#ifdef _WIN32
+  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
+#endif
+  return name;
 }
 
 void ShowException(const char* message) { MessageBoxA(nullptr, message, ProgramTitle().c_str(), MB_OK | MB_ICONERROR); }

@@ -31,12 +31,15 @@ TBitmap::TBitmap() : handle_(platform::NewBitmap()), canvas_(this) {}
 
 TBitmap::~TBitmap() { platform::DeleteBitmap(handle_); }
 
-int TBitmap::Width() const { return PixelsOf(handle_).width; }
-int TBitmap::Height() const { return PixelsOf(handle_).height; }
+void TBitmap::SetWidth(int width) {
+  width_ = std::max(width, 0);
+  handle_ = platform::ResizeBitmap(handle_, width_, height_);
+}
 
-void TBitmap::SetWidth(int width) { platform::ResizeBitmap(handle_, width, Height()); }
-
-void TBitmap::SetHeight(int height) { platform::ResizeBitmap(handle_, Width(), height); }
+void TBitmap::SetHeight(int height) {
+  height_ = std::max(height, 0);
+  handle_ = platform::ResizeBitmap(handle_, width_, height_);
+}
 
 TRect TCanvas::ClipRect() const {
   if (bitmap_) return {0, 0, bitmap_->Width(), bitmap_->Height()};

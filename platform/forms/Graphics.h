@@ -48,8 +48,8 @@ class TBitmap : public TObject {
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  int Width() const;
-  int Height() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   void SetWidth(int width);
   void SetHeight(int height);
   TCanvas* Canvas() { return &canvas_; }
@@ -57,5 +57,6 @@ class TBitmap : public TObject {
 
  private:
   HBITMAP handle_;
+  int width_ = 0, height_ = 0;
   TCanvas canvas_;
 };

@@ -128,10 +128,13 @@ void SetModalLoop(ModalLoop loop);
 void SetConnectionLostHandler(std::function<void()> handler);
 
 // Bitmaps in the screen's format, 32 bits a pixel, 0x00RRGGBB, top row first.
+// An empty bitmap may have no handle (null) on Windows.
 HBITMAP NewBitmap();
 void DeleteBitmap(HBITMAP bitmap);
-// Gives the bitmap a new size, every pixel black; false where it cannot.
-bool ResizeBitmap(HBITMAP bitmap, int width, int height);
+// The bitmap at a new size, every pixel black: the same handle, or on
+// Windows a new one in its place (the old one is deleted). Raises
+// std::bad_alloc where the pixels do not fit in memory.
+HBITMAP ResizeBitmap(HBITMAP bitmap, int width, int height);
 struct BitmapPixels {
   std::uint32_t* pixels = nullptr;
   int width = 0, height = 0;

@@ -12,13 +12,13 @@ HBITMAP NewBitmap() { return AddObject(std::make_unique<Bitmap>()); }
 
 void DeleteBitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
 
-bool ResizeBitmap(HBITMAP handle, int width, int height) {
+HBITMAP ResizeBitmap(HBITMAP handle, int width, int height) {
   Bitmap* bitmap = LiveBitmap(handle);
-  if (!bitmap) return false;
+  if (!bitmap) return handle;
   bitmap->width = std::max(width, 0);
   bitmap->height = std::max(height, 0);
   bitmap->pixels.assign(static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height), 0);
-  return true;
+  return handle;
 }
 
 BitmapPixels PixelsOf(HBITMAP handle) {

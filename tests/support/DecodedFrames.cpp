@@ -9,12 +9,12 @@
 namespace testing_support {
 
 std::vector<std::uint8_t> FfmpegFrame(const std::string& path, int n) {
-  return CommandBytes("ffmpeg -v error -i " + path + " -vf 'select=eq(n\\," + std::to_string(n) +
+  return CommandBytes("ffmpeg -v error -i " + ShellWord(path) + " -vf 'select=eq(n\\," + std::to_string(n) +
                       ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
 }
 
 std::vector<std::uint8_t> GStreamerFrame(const std::string& path, int n, int width, int height) {
-  const std::vector<std::uint8_t> all = CommandBytes("gst-launch-1.0 -q filesrc location=" + path +
+  const std::vector<std::uint8_t> all = CommandBytes("gst-launch-1.0 -q filesrc location=" + ShellWord(path) +
                                                      " ! avidemux ! videoconvert ! video/x-raw,format=RGB"
                                                      " ! fdsink fd=1 2>/dev/null");
   // GStreamer pads each row to four bytes.
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> GStreamerFrame(const std::string& path, int n, int wid
 }
 
 std::vector<std::uint8_t> FfmpegFrames(const std::string& path) {
-  return CommandBytes("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  return CommandBytes("ffmpeg -v error -i " + ShellWord(path) + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
 }
 
 int FfmpegFrameCount(const std::string& path) {

@@ -1,0 +1,87 @@
+// Reading what a form's window shows on Windows: the frame GL presented
+// last, read from the rendering context drawing into the window (whole where
+// the window is covered or off the screen), else the window's pixels on the
+// screen through GDI.
+#include <GL/gl.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/win32/Window.h"
+
+namespace platform {
+namespace {
+
+constexpr GLenum kBgra = 0x80E1;  // GL_BGRA: four bytes as 0xAARRGGBB
+
+// From the current rendering context, where it draws into the window. After
+// the swap the back buffer still holds the frame presented, unless the pixel
+// format exchanges the buffers (then the front one holds it): drivers that
+// copy on swap (Mesa's, Wine's) read black from the front buffer.
+bool ReadPresentedFrame(const Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  const HDC dc = wglGetCurrentDC();
+  if (!dc || WindowFromDC(dc) != window.hwnd) return false;
+  RECT client{};
+  GetClientRect(window.hwnd, &client);
+  if (x < 0 || y < 0 || x + width > client.right || y + height > client.bottom) return false;
+  GLint readBuffer = GL_BACK, packRowLength = 0, packAlignment = 4;
+  glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+  glGetIntegerv(GL_PACK_ROW_LENGTH, &packRowLength);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+  PIXELFORMATDESCRIPTOR format{};
+  DescribePixelFormat(dc, GetPixelFormat(dc), sizeof format, &format);
+  glReadBuffer(format.dwFlags & PFD_SWAP_EXCHANGE ? GL_FRONT : GL_BACK);
+  glPixelStorei(GL_PACK_ROW_LENGTH, stride);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // GL's rows go bottom first: each is read into its place.
+  for (int row = 0; row < height; ++row)
+    glReadPixels(x, client.bottom - 1 - (y + row), width, 1, kBgra, GL_UNSIGNED_BYTE,
+                 out + static_cast<std::ptrdiff_t>(row) * stride);
+  glReadBuffer(static_cast<GLenum>(readBuffer));
+  glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
+  glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+  if (glGetError() != GL_NO_ERROR) return false;
+  for (int row = 0; row < height; ++row)
+    for (std::uint32_t* pixel = out + static_cast<std::ptrdiff_t>(row) * stride;
+         pixel != out + static_cast<std::ptrdiff_t>(row) * stride + width; ++pixel)
+      *pixel &= 0xFFFFFF;
+  return true;
+}
+
+// The window's pixels as the screen shows them, through GDI.
+bool ReadFromScreen(const Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  if (IsIconic(window.hwnd) || !IsWindowVisible(window.hwnd)) return false;
+  BITMAPINFOHEADER header{sizeof header, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP section =
+      CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!section) return false;
+  HDC source = GetDC(window.hwnd);
+  HDC target = CreateCompatibleDC(source);
+  HGDIOBJ previous = SelectObject(target, section);
+  const bool copied = BitBlt(target, 0, 0, width, height, source, x, y, SRCCOPY);
+  SelectObject(target, previous);
+  DeleteDC(target);
+  ReleaseDC(window.hwnd, source);
+  if (copied) {
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int row = 0; row < height; ++row)
+      std::transform(pixels + static_cast<std::ptrdiff_t>(row) * width,
+                     pixels + static_cast<std::ptrdiff_t>(row + 1) * width,
+                     out + static_cast<std::ptrdiff_t>(row) * stride, [](std::uint32_t p) { return p & 0xFFFFFF; });
+  }
+  DeleteObject(section);
+  return copied;
+}
+
+}  // namespace
+
+bool ReadWindowPicture(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  if (!window.hwnd && window.owner) window.owner->MakeWindow();
+  if (!window.hwnd) return false;
+  return ReadPresentedFrame(window, x, y, width, height, out, stride) ||
+         ReadFromScreen(window, x, y, width, height, out, stride);
+}
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+// The Windows build's program under Wine, on a private Xvfb with openbox
+// (Wine needs a window manager for the focus), driven from outside as on
+// Linux: its window, the cube, F1 ... F1 and what every reader makes of the
+// recording, the texture's box, a read-only test.avi, a kill midway, Esc.
+// The executable comes from $TEXTURE_DEMO_WINDOWS (the Windows build's).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/DecodedFrames.h"
+#include "tests/support/Desktop.h"
+#include "tests/support/PlatformAviReader.h"
+#include "tests/support/Program.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+const char* const kCaption = "TTexture demo";
+
+// The program with fan3.jpg (unless left out) in a folder of the test's own,
+// where it records; Wine in the build's prefix.
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUpFolder(bool withTexture = true) {
+    const fs::path exe = std::getenv("TEXTURE_DEMO_WINDOWS");
+    fs::create_directories(folder_);
+    fs::copy_file(exe, folder_ / "texture-demo.exe");
+    if (withTexture) fs::copy_file(exe.parent_path() / "fan3.jpg", folder_ / "fan3.jpg");
+  }
+  ~WindowsProgram() override { fs::remove_all(folder_); }
+
+  std::unique_ptr<RunningProgram> Start() {
+    return std::make_unique<RunningProgram>(WINE_RUN,
+                                            std::vector<std::string>{(folder_ / "texture-demo.exe").string()});
+  }
+  std::string Recording() const { return (folder_ / "test.avi").string(); }
+  static std::string Caption(unsigned long window) {
+    return CommandOutput("xdotool getwindowname " + std::to_string(window));
+  }
+  static bool CaptionBecomes(unsigned long window, const std::string& caption) {
+    return WaitUntil([&] { return Caption(window) == caption; });
+  }
+
+  const fs::path folder_ =
+      fs::temp_directory_path() / ("windows program " + std::to_string(getpid()) + " " +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(WindowsProgram, WindowCaptionSizeAndTurningCubeThenEscapeEndsIt) {
+  SetUpFolder();
+  auto program = Start();
+  const unsigned long window = WaitForWindow(kCaption);
+  ASSERT_NE(window, 0u) << "no window captioned " << kCaption;
+  const std::string info = CommandOutput("xwininfo -id " + std::to_string(window));
+  EXPECT_EQ(XwininfoField(info, "Width"), 320);
+  EXPECT_EQ(XwininfoField(info, "Height"), 240);
+  const std::vector<std::uint8_t> first = WaitForDrawnPicture(window);
+  EXPECT_GT(LitPixels(first), 2000) << "no cube drawn";
+  EXPECT_TRUE(WaitUntil([&] { return Screenshot(window) != first; })) << "the cube does not turn";
+  PressKeys(window, "Escape");
+  EXPECT_EQ(program->WaitForExit(20000), 0);
+}
+
+TEST_F(WindowsProgram, F1TwiceRecordsAFileThatEveryReaderReadsWhole) {
+  SetUpFolder();
+  auto program = Start();
+  const unsigned long window = WaitForWindow(kCaption);
+  ASSERT_NE(window, 0u);
+  WaitForDrawnPicture(window);
+  PressKeys(window, "F1");
+  ASSERT_TRUE(CaptionBecomes(window, "Capture in progress..."));
+  ASSERT_TRUE(WaitForMoreFrames(Recording(), 24));
+  PressKeys(window, "F1");
+  ASSERT_TRUE(CaptionBecomes(window, "Not capturing...."));
+  PressKeys(window, "Escape");
+  ASSERT_EQ(program->WaitForExit(20000), 0);
+
+  const int frames = FfprobePacketCount(Recording());
+  EXPECT_GE(frames, 24);
+  EXPECT_EQ(FfmpegFrameCount(Recording()), frames);
+  EXPECT_EQ(GStreamerPacketCount(Recording()), frames);
+  ExpectReadByPlatformAviServices(Recording(), static_cast<std::uint32_t>(frames));
+  const std::vector<std::uint8_t> frame = FfmpegFrame(Recording(), frames / 2);
+  ASSERT_EQ(frame.size(), 320u * 240u * 3u);
+  EXPECT_GT(LitPixels(frame), 2000) << "the recorded frames hold no cube";
+}
+
+TEST_F(WindowsProgram, WithoutItsTextureTheBmpUnitBoxComesThenTheCubeTurnsUntextured) {
+  SetUpFolder(false);
+  auto program = Start();
+  const unsigned long box = WaitForWindow("BMP Unit");
+  ASSERT_NE(box, 0u) << "no box for the missing fan3.jpg";
+  PressKeys(box, "Return");
+  const unsigned long window = WaitForWindow(kCaption);
+  ASSERT_NE(window, 0u);
+  const std::vector<std::uint8_t> first = WaitForDrawnPicture(window);
+  EXPECT_TRUE(WaitUntil([&] { return Screenshot(window) != first; })) << "the cube does not turn";
+  PressKeys(window, "Escape");
+  EXPECT_EQ(program->WaitForExit(20000), 0);
+}
+
+TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouched) {
+  SetUpFolder();
+  std::ofstream(Recording()) << "an old recording";
+  chmod(Recording().c_str(), 0444);  // Wine's read-only attribute
+  auto program = Start();
+  const unsigned long window = WaitForWindow(kCaption);
+  ASSERT_NE(window, 0u);
+  WaitForDrawnPicture(window);
+  PressKeys(window, "F1");
+  const unsigned long box = WaitForWindow("texture-demo");  // the error box, captioned with the program's name
+  ASSERT_NE(box, 0u) << "no box for the refused recording";
+  std::ifstream old(Recording());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "an old recording");
+  PressKeys(box, "Return");
+  EXPECT_TRUE(WaitUntil([&] { return CommandOutput("xdotool search --onlyvisible --name '^texture-demo$'").empty(); }));
+  EXPECT_TRUE(program->Running());
+  PressKeys(window, "Escape");
+  EXPECT_EQ(program->WaitForExit(20000), 0);
+}
+
+TEST_F(WindowsProgram, KilledWhileRecordingLeavesEveryWholeFrameReadable) {
+  SetUpFolder();
+  auto program = Start();
+  const unsigned long window = WaitForWindow(kCaption);
+  ASSERT_NE(window, 0u);
+  WaitForDrawnPicture(window);
+  PressKeys(window, "F1");
+  ASSERT_TRUE(CaptionBecomes(window, "Capture in progress..."));
+  ASSERT_TRUE(WaitForMoreFrames(Recording(), 30));
+  program->Kill(SIGKILL);  // as TerminateProcess: nothing of the program runs after it
+  program->WaitForExit(20000);
+  const int frames = FfprobePacketCount(Recording());
+  EXPECT_GE(frames, 30);
+  EXPECT_GE(FfmpegFrameCount(Recording()), 30);
+  EXPECT_GE(GStreamerPacketCount(Recording()), 29);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!std::getenv("TEXTURE_DEMO_WINDOWS")) {
+    std::fprintf(stderr, "set TEXTURE_DEMO_WINDOWS to the Windows build's texture-demo.exe\n");
+    return 1;
+  }
+  static XvfbServer server;
+  if (!StartDesktopFromEnvironment()) {
+    std::fprintf(stderr, "the desktop $TEXTURE_DEMO_TEST_DESKTOP names did not start\n");
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
