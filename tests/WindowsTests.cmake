@@ -1,6 +1,7 @@
 # The Windows build's tests, run under Wine (the toolchain's emulator):
-# GoogleTest built from Debian's sources, the helpers' and decoders' tests,
-# and the writer's bytes against the Linux build's.
+# GoogleTest built from Debian's sources, the unit tests of the helpers, the
+# decoders and the recording file, the recorder's files against the Linux
+# build's, and the program itself.
 set(INSTALL_GTEST OFF)
 set(BUILD_GMOCK OFF)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -16,16 +17,16 @@ target_link_libraries(windows_unit_tests PRIVATE capture imagedecoders imagefixt
 gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
   TIMEOUT 300)
 
-add_executable(avi_frames tools/avi_frames.cpp)
-target_link_libraries(avi_frames PRIVATE capture)
+add_executable(avi_record tools/avi_record.cpp)
+target_link_libraries(avi_record PRIVATE capture)
 
-# The Linux build beside this one writes the same frames: both files must
-# hold the same bytes.
-set(TEXDEMO_LINUX_BUILD "" CACHE PATH "The Linux build folder whose avi_frames this build is compared with")
+# The Linux build beside this one records the same frames: both files must
+# hold the same bytes, at every colour depth.
+set(TEXDEMO_LINUX_BUILD "" CACHE PATH "The Linux build folder whose tests and recorder this build's run with")
 if(TEXDEMO_LINUX_BUILD)
   add_test(NAME SameFramesGiveTheSameFileOnBothBuilds
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare-builds ${TEXDEMO_LINUX_BUILD}/bin/avi_frames
-      $<TARGET_FILE:avi_frames> ${CMAKE_CURRENT_BINARY_DIR}/compared)
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare-builds ${TEXDEMO_LINUX_BUILD}/bin/avi_record
+      $<TARGET_FILE:avi_record> ${CMAKE_CURRENT_BINARY_DIR}/compared)
   set_tests_properties(SameFramesGiveTheSameFileOnBothBuilds PROPERTIES LABELS media TIMEOUT 600)
   # The program under Wine on a private Xvfb with openbox, driven by the
   # Linux build's test program.
@@ -34,4 +35,4 @@ if(TEXDEMO_LINUX_BUILD)
     ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_TEST_DESKTOP=openbox;WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
 endif()
 
-add_dependencies(test_programs windows_unit_tests avi_frames)
+add_dependencies(test_programs windows_unit_tests avi_record)

@@ -134,6 +134,8 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
     return 0;
   const int rows = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(bitmap->height) - start));
   const std::size_t stride = *platform::DibStride(static_cast<std::uint32_t>(bitmap->width), depth);
+  // The colour table it fills is whole: the platform says so with no count.
+  header.biClrUsed = 0;
 
   std::vector<PALETTEENTRY> palette;
   if (depth <= 8) {

@@ -3,8 +3,10 @@
 //   avi_record PATH WIDTH HEIGHT FRAMES [DEPTH] [FRAME_INTERVAL_MS] [FILE_SIZE_LIMIT]
 // Prints "frame N" once frame N is written, "error MESSAGE count N" when a
 // write fails, and "stopped N" when the recording is complete.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   const int width = std::atoi(argv[2]), height = std::atoi(argv[3]), frames = std::atoi(argv[4]);
   const int depth = argc > 5 ? std::atoi(argv[5]) : 3;
   const int interval = argc > 6 ? std::atoi(argv[6]) : 0;
+#ifndef _WIN32  // no file-size limit there
   if (argc > 7) {
     const rlim_t limit = std::strtoull(argv[7], nullptr, 10);
     const rlimit fileSize{limit, limit};
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     // Past the limit a write fails, as in the program, instead of ending the process.
     signal(SIGXFSZ, SIG_IGN);
   }
+#endif
   TBitmap bitmap;
   bitmap.SetWidth(width);
   bitmap.SetHeight(height);
