@@ -231,8 +231,7 @@ TEST_F(RecorderTest, FileHoldsTheStreamHeaderFormatAndOneKeyFramePerCall) {
 
 TEST_F(RecorderTest, FormatBlockGrowsWithTheColourTableBelow24Bits) {
   // The whole table, its count left at 0 as GetDIBits leaves it.
-  for (auto [depth, formatSize, used] :
-       {std::tuple{2, 1064u, 0u}, std::tuple{1, 104u, 0u}, std::tuple{0, 48u, 0u}}) {
+  for (auto [depth, formatSize, used] : {std::tuple{2, 1064u, 0u}, std::tuple{1, 104u, 0u}, std::tuple{0, 48u, 0u}}) {
     video.SetColorDepth(static_cast<std::uint8_t>(depth));
     video.StartCapture(bitmap);
     video.StopCapture();
