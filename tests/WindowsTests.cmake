@@ -13,12 +13,24 @@ target_link_libraries(imagefixtures PUBLIC JPEG::JPEG)
 
 add_executable(windows_unit_tests recording_file_windows_test.cpp system_helpers_test.cpp)
 target_link_libraries(windows_unit_tests PRIVATE capture imagedecoders imagefixtures platform GTest::gtest_main)
-# Discovery starts Wine, which makes its prefix on the first run (some 20 s).
+# Discovery starts Wine: seconds where its server is not running yet.
 gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
   TIMEOUT 300)
 
 add_executable(avi_record tools/avi_record.cpp)
 target_link_libraries(avi_record PRIVATE capture)
+
+# The program tests' Wine prefix, made at build time (some 20 s) rather than
+# inside a test that waits for a window. (The build's own prefix, wine/, is
+# made by the first program the build runs under Wine.)
+find_program(WINE64 wine64 PATHS /usr/lib/wine REQUIRED)
+find_program(WINESERVER wineserver PATHS /usr/lib/wine REQUIRED)
+set(desktop_prefix ${CMAKE_BINARY_DIR}/wine-desktop)
+add_custom_command(OUTPUT ${desktop_prefix}/system.reg
+  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${desktop_prefix} WINEDEBUG=-all DISPLAY= ${WINE64} wineboot --init
+  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${desktop_prefix} ${WINESERVER} -w
+  COMMENT "Making the Wine prefix of the program's tests" VERBATIM)
+add_custom_target(desktop_wine_prefix DEPENDS ${desktop_prefix}/system.reg)
 
 # The Linux build beside this one records the same frames: both files must
 # hold the same bytes, at every colour depth.
@@ -29,10 +41,12 @@ if(TEXDEMO_LINUX_BUILD)
       $<TARGET_FILE:avi_record> ${CMAKE_CURRENT_BINARY_DIR}/compared)
   set_tests_properties(SameFramesGiveTheSameFileOnBothBuilds PROPERTIES LABELS media TIMEOUT 600)
   # The program under Wine on a private Xvfb with openbox, driven by the
-  # Linux build's test program.
+  # Linux build's test program; in a Wine prefix of its own, whose desktop
+  # is that X server (Wine ties a prefix's desktop to the display of the
+  # first program its server runs, and the unit tests run without one).
   add_test(NAME windows_program_tests COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests)
   set_tests_properties(windows_program_tests PROPERTIES LABELS display TIMEOUT 1200
-    ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_TEST_DESKTOP=openbox;WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
+    ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_TEST_DESKTOP=openbox;WINEPREFIX=${desktop_prefix}")
 endif()
 
-add_dependencies(test_programs windows_unit_tests avi_record)
+add_dependencies(test_programs windows_unit_tests avi_record desktop_wine_prefix)

@@ -47,6 +47,17 @@ class WindowsProgram : public ::testing::Test {
   static bool CaptionBecomes(unsigned long window, const std::string& caption) {
     return WaitUntil([&] { return Caption(window) == caption; });
   }
+  // The program's window once it shows the cube; 0 when none comes.
+  static unsigned long DrawnWindow() {
+    const unsigned long window = WaitForWindow(kCaption);
+    if (window) WaitForDrawnPicture(window);
+    return window;
+  }
+  // F1, then `frames` frames more in the recording.
+  bool RecordFrames(unsigned long window, int frames) const {
+    PressKeys(window, "F1");
+    return CaptionBecomes(window, "Capture in progress...") && WaitForMoreFrames(Recording(), frames);
+  }
 
   const fs::path folder_ =
       fs::temp_directory_path() / ("windows program " + std::to_string(getpid()) + " " +
@@ -71,12 +82,9 @@ TEST_F(WindowsProgram, WindowCaptionSizeAndTurningCubeThenEscapeEndsIt) {
 TEST_F(WindowsProgram, F1TwiceRecordsAFileThatEveryReaderReadsWhole) {
   SetUpFolder();
   auto program = Start();
-  const unsigned long window = WaitForWindow(kCaption);
+  const unsigned long window = DrawnWindow();
   ASSERT_NE(window, 0u);
-  WaitForDrawnPicture(window);
-  PressKeys(window, "F1");
-  ASSERT_TRUE(CaptionBecomes(window, "Capture in progress..."));
-  ASSERT_TRUE(WaitForMoreFrames(Recording(), 24));
+  ASSERT_TRUE(RecordFrames(window, 24));
   PressKeys(window, "F1");
   ASSERT_TRUE(CaptionBecomes(window, "Not capturing...."));
   PressKeys(window, "Escape");
@@ -111,9 +119,8 @@ TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouched) {
   std::ofstream(Recording()) << "an old recording";
   chmod(Recording().c_str(), 0444);  // Wine's read-only attribute
   auto program = Start();
-  const unsigned long window = WaitForWindow(kCaption);
+  const unsigned long window = DrawnWindow();
   ASSERT_NE(window, 0u);
-  WaitForDrawnPicture(window);
   PressKeys(window, "F1");
   const unsigned long box = WaitForWindow("texture-demo");  // the error box, captioned with the program's name
   ASSERT_NE(box, 0u) << "no box for the refused recording";
@@ -129,12 +136,9 @@ TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouched) {
 TEST_F(WindowsProgram, KilledWhileRecordingLeavesEveryWholeFrameReadable) {
   SetUpFolder();
   auto program = Start();
-  const unsigned long window = WaitForWindow(kCaption);
+  const unsigned long window = DrawnWindow();
   ASSERT_NE(window, 0u);
-  WaitForDrawnPicture(window);
-  PressKeys(window, "F1");
-  ASSERT_TRUE(CaptionBecomes(window, "Capture in progress..."));
-  ASSERT_TRUE(WaitForMoreFrames(Recording(), 30));
+  ASSERT_TRUE(RecordFrames(window, 30));
   program->Kill(SIGKILL);  // as TerminateProcess: nothing of the program runs after it
   program->WaitForExit(20000);
   const int frames = FfprobePacketCount(Recording());
