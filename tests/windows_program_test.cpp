@@ -114,7 +114,9 @@ TEST_F(WindowsProgram, WithoutItsTextureTheBmpUnitBoxComesThenTheCubeTurnsUntext
   EXPECT_EQ(program->WaitForExit(20000), 0);
 }
 
-TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouched) {
+// The box is the platform's own, which keeps the forms from input while it
+// is up: F1 and Esc sent to the window then do nothing.
+TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouchedAndTheFormTakesNoKeyWhileTheBoxIsUp) {
   SetUpFolder();
   std::ofstream(Recording()) << "an old recording";
   chmod(Recording().c_str(), 0444);  // Wine's read-only attribute
@@ -126,11 +128,34 @@ TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouched) {
   ASSERT_NE(box, 0u) << "no box for the refused recording";
   std::ifstream old(Recording());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "an old recording");
+  for (const char* key : {"F1", "Escape"}) {
+    // Real key presses (Wine passes over sent ones) with the window given
+    // the focus as far as the window manager lets it.
+    CommandOutput("xdotool windowactivate " + std::to_string(window) + " windowfocus " + std::to_string(window) +
+                  " key " + key + " 2>/dev/null");
+    EXPECT_EQ(Caption(window), "Capture in progress...") << key;
+    EXPECT_TRUE(program->Running()) << key;
+  }
   PressKeys(box, "Return");
   EXPECT_TRUE(WaitUntil([&] { return CommandOutput("xdotool search --onlyvisible --name '^texture-demo$'").empty(); }));
   EXPECT_TRUE(program->Running());
   PressKeys(window, "Escape");
   EXPECT_EQ(program->WaitForExit(20000), 0);
+}
+
+// The window's close command (the title bar's button, taskkill without /F)
+// ends the program as Esc does: the recording is complete on disk.
+TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
+  SetUpFolder();
+  auto program = Start();
+  const unsigned long window = DrawnWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(RecordFrames(window, 24));
+  SendCloseCommand(window);
+  ASSERT_EQ(program->WaitForExit(20000), 0);
+  const int frames = FfprobePacketCount(Recording());
+  EXPECT_GE(frames, 24);
+  ExpectReadByPlatformAviServices(Recording(), static_cast<std::uint32_t>(frames));
 }
 
 TEST_F(WindowsProgram, KilledWhileRecordingLeavesEveryWholeFrameReadable) {
