@@ -11,8 +11,9 @@ add_library(imagefixtures support/ImageFixtures.cpp)
 target_include_directories(imagefixtures PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(imagefixtures PUBLIC JPEG::JPEG)
 
-add_executable(windows_unit_tests recording_file_windows_test.cpp system_helpers_test.cpp)
-target_link_libraries(windows_unit_tests PRIVATE capture imagedecoders imagefixtures platform GTest::gtest_main)
+add_executable(windows_unit_tests binding_windows_test.cpp recording_file_windows_test.cpp system_helpers_test.cpp)
+target_link_libraries(windows_unit_tests PRIVATE capture glbinding imagedecoders imagefixtures platform
+  GTest::gtest_main)
 # Discovery starts Wine: seconds where its server is not running yet.
 gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
   TIMEOUT 300)
