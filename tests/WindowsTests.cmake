@@ -18,6 +18,11 @@ target_link_libraries(windows_unit_tests PRIVATE capture glbinding imagedecoders
 gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
   TIMEOUT 300)
 
+# The program imports system DLLs only.
+add_test(NAME ProgramImportsSystemDllsOnly
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/system-imports ${CMAKE_OBJDUMP} $<TARGET_FILE:texture-demo>)
+set_tests_properties(ProgramImportsSystemDllsOnly PROPERTIES LABELS unit TIMEOUT 60)
+
 add_executable(avi_record tools/avi_record.cpp)
 target_link_libraries(avi_record PRIVATE capture)
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
@@ -143,19 +145,27 @@ TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouchedAndTheFormTakesNoKeyWh
   EXPECT_EQ(program->WaitForExit(20000), 0);
 }
 
-// The window's close command (the title bar's button, taskkill without /F)
-// ends the program as Esc does: the recording is complete on disk.
+// The window's close command, from the title bar's button or from taskkill
+// (without /F), ends the program as Esc does: the recording is complete.
 TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
+  const std::pair<const char*, std::function<void(unsigned long)>> commands[] = {
+      {"window manager", [](unsigned long window) { SendCloseCommand(window); }},
+      {"taskkill", [](unsigned long) { CommandOutput(std::string(WINE64) + " taskkill /IM texture-demo.exe"); }},
+  };
   SetUpFolder();
-  auto program = Start();
-  const unsigned long window = DrawnWindow();
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(RecordFrames(window, 24));
-  SendCloseCommand(window);
-  ASSERT_EQ(program->WaitForExit(20000), 0);
-  const int frames = FfprobePacketCount(Recording());
-  EXPECT_GE(frames, 24);
-  ExpectReadByPlatformAviServices(Recording(), static_cast<std::uint32_t>(frames));
+  for (const auto& [name, close] : commands) {
+    SCOPED_TRACE(name);
+    fs::remove(Recording());
+    auto program = Start();
+    const unsigned long window = DrawnWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(RecordFrames(window, 24));
+    close(window);
+    ASSERT_EQ(program->WaitForExit(20000), 0);
+    const int frames = FfprobePacketCount(Recording());
+    EXPECT_GE(frames, 24);
+    ExpectReadByPlatformAviServices(Recording(), static_cast<std::uint32_t>(frames));
+  }
 }
 
 TEST_F(WindowsProgram, KilledWhileRecordingLeavesEveryWholeFrameReadable) {
