@@ -269,6 +269,9 @@ TEST_F(RecordingFileTest, FileWithAnotherNameIsRecordedInPlaceUnderBothNames) {
   fs::create_hard_link(path, other);
   ASSERT_EQ(Record(1), "");
   EXPECT_TRUE(fs::equivalent(path, other));
+  // The old bytes past the new recording are cut off in the background: the
+  // reader, which reads the file piece by piece, waits until they are gone.
+  capture::AwaitReleases();
   EXPECT_EQ(RecordedFrames(other), 1u);
 }
 
