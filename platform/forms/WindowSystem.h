@@ -123,8 +123,9 @@ void StopSystemTimer(const void* key);
 // program ends.
 using ModalLoop = std::function<void(const std::function<bool()>& dismissed)>;
 void SetModalLoop(ModalLoop loop);
-// What to do when the connection to the window system breaks, before the
-// process ends; an empty function unsets it.
+// What to do when the window system goes away (the X server's connection
+// breaks; on Windows the session ends), before the process ends; an empty
+// function unsets it.
 void SetConnectionLostHandler(std::function<void()> handler);
 
 // Bitmaps in the screen's format, 32 bits a pixel, 0x00RRGGBB, top row first.
