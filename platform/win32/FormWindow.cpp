@@ -20,7 +20,8 @@ KeyModifiers HeldModifiers() {
 }
 
 LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window* window = WindowOf(hwnd);
+  // The window's record, set once CreateWindowExW has returned.
+  auto* window = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!window || !window->owner) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_KEYDOWN:

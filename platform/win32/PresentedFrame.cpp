@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/win32/Window.h"
 
@@ -24,27 +25,25 @@ bool ReadPresentedFrame(const Window& window, int x, int y, int width, int heigh
   RECT client{};
   GetClientRect(window.hwnd, &client);
   if (x < 0 || y < 0 || x + width > client.right || y + height > client.bottom) return false;
-  GLint readBuffer = GL_BACK, packRowLength = 0, packAlignment = 4;
+  GLint readBuffer = GL_BACK, packAlignment = 4;
   glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-  glGetIntegerv(GL_PACK_ROW_LENGTH, &packRowLength);
   glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
   PIXELFORMATDESCRIPTOR format{};
   DescribePixelFormat(dc, GetPixelFormat(dc), sizeof format, &format);
   glReadBuffer(format.dwFlags & PFD_SWAP_EXCHANGE ? GL_FRONT : GL_BACK);
-  glPixelStorei(GL_PACK_ROW_LENGTH, stride);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  // GL's rows go bottom first: each is read into its place.
-  for (int row = 0; row < height; ++row)
-    glReadPixels(x, client.bottom - 1 - (y + row), width, 1, kBgra, GL_UNSIGNED_BYTE,
-                 out + static_cast<std::ptrdiff_t>(row) * stride);
+  // One read of the rectangle, bottom row first as GL gives it.
+  static std::vector<std::uint32_t> rows;
+  rows.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  glReadPixels(x, client.bottom - (y + height), width, height, kBgra, GL_UNSIGNED_BYTE, rows.data());
   glReadBuffer(static_cast<GLenum>(readBuffer));
-  glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
   glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
   if (glGetError() != GL_NO_ERROR) return false;
-  for (int row = 0; row < height; ++row)
-    for (std::uint32_t* pixel = out + static_cast<std::ptrdiff_t>(row) * stride;
-         pixel != out + static_cast<std::ptrdiff_t>(row) * stride + width; ++pixel)
-      *pixel &= 0xFFFFFF;
+  for (int row = 0; row < height; ++row) {
+    const std::uint32_t* from = rows.data() + static_cast<std::ptrdiff_t>(height - 1 - row) * width;
+    std::transform(from, from + width, out + static_cast<std::ptrdiff_t>(row) * stride,
+                   [](std::uint32_t pixel) { return pixel & 0xFFFFFF; });
+  }
   return true;
 }
 
