@@ -65,6 +65,7 @@ class NearestColour {
     if (same) return;
     palette_ = palette;
     bits_ = bits;
+    lastValid_ = false;
     if (bits != 8) return;
     for (std::uint32_t cell = 0; cell < 32768; ++cell)
       cells_[cell] = Nearest(palette, (cell >> 10) << 19 | (cell >> 5 & 31) << 11 | (cell & 31) << 3 | 0x040404);
@@ -73,13 +74,22 @@ class NearestColour {
   BYTE operator()(std::uint32_t colour) {
     colour &= 0xFFFFFF;
     if (bits_ == 8) return cells_[(colour >> 9 & 0x7C00) | (colour >> 6 & 0x3E0) | (colour >> 3 & 0x1F)];
-    return Nearest(palette_, colour);
+    // Runs of one colour (most of a rendered frame) search once.
+    if (colour != lastColour_ || !lastValid_) {
+      lastColour_ = colour;
+      lastIndex_ = Nearest(palette_, colour);
+      lastValid_ = true;
+    }
+    return lastIndex_;
   }
 
  private:
   std::vector<PALETTEENTRY> palette_;
   int bits_ = 0;
   std::array<BYTE, 32768> cells_{};
+  std::uint32_t lastColour_ = 0;
+  BYTE lastIndex_ = 0;
+  bool lastValid_ = false;
 };
 
 // B, G, R bytes of each pixel; four pixels go as three 32-bit words.
