@@ -23,6 +23,11 @@ add_test(NAME ProgramImportsSystemDllsOnly
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/system-imports ${CMAKE_OBJDUMP} $<TARGET_FILE:texture-demo>)
 set_tests_properties(ProgramImportsSystemDllsOnly PROPERTIES LABELS unit TIMEOUT 60)
 
+# The main form in the test's own process, on the desktop the program tests
+# start (run by them).
+add_executable(windows_form_tests windows_form_test.cpp support/win32/PlatformFrame.cpp support/win32/WindowImage.cpp)
+target_link_libraries(windows_form_tests PRIVATE mainform vfw32 GTest::gtest)
+
 add_executable(avi_record tools/avi_record.cpp)
 target_link_libraries(avi_record PRIVATE capture)
 
@@ -52,7 +57,7 @@ if(TEXDEMO_LINUX_BUILD)
   # first program its server runs, and the unit tests run without one).
   add_test(NAME windows_program_tests COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests)
   set_tests_properties(windows_program_tests PROPERTIES LABELS display TIMEOUT 1200
-    ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_TEST_DESKTOP=openbox;WINEPREFIX=${desktop_prefix}")
+    ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_WINDOWS_FORM_TESTS=$<TARGET_FILE:windows_form_tests>;TEXTURE_DEMO_TEST_DESKTOP=openbox;WINEPREFIX=${desktop_prefix}")
 endif()
 
-add_dependencies(test_programs windows_unit_tests avi_record desktop_wine_prefix)
+add_dependencies(test_programs windows_unit_tests windows_form_tests avi_record desktop_wine_prefix)

@@ -1,7 +1,6 @@
 // Recording from the program on a real X server: F1 in the form itself with
 // the tick count fixed, and the real executable driven with xdotool.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 // Xlib's macros (None, Bool) would break gtest's names: Xlib comes after it.
 #include <X11/Xlib.h>
@@ -17,8 +16,7 @@
 #include "platform/x11/XConnection.h"
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
-#include "tests/support/FixedTick.h"
-#include "tests/support/FormLoop.h"
+#include "tests/support/FormRecording.h"
 #include "tests/support/PlatformAviReader.h"
 #include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
@@ -28,6 +26,7 @@
 namespace {
 
 using testing_support::CommandOutput;
+using testing_support::DifferentPixels;
 using testing_support::FfmpegFrame;
 using testing_support::FfmpegFrameCount;
 using testing_support::LitPixels;
@@ -53,24 +52,6 @@ void ExpectCompleteRecording(const std::string& path) {
   EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
   EXPECT_GT(chunks, 5u);
   testing_support::ExpectReadByPlatformAviServices(path, inFirstPart);
-}
-
-// Pixels of a recorded frame (R, G, B bytes) that differ from the top left
-// corner of what the window showed.
-int DifferentPixels(const testing_support::WindowImage& shown, const std::vector<std::uint8_t>& frame) {
-  if (shown.width < 320 || shown.height < 240 || frame.size() != 320 * 240 * 3) {
-    ADD_FAILURE() << "a window image of " << shown.width << " x " << shown.height << " against a frame of "
-                  << frame.size() << " bytes";
-    return -1;
-  }
-  int different = 0;
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x) {
-      const std::uint32_t pixel = shown.At(x, y);
-      const std::uint8_t* rgb = &frame[(static_cast<std::size_t>(y) * 320 + x) * 3];
-      different += rgb[0] != (pixel >> 16 & 0xFF) || rgb[1] != (pixel >> 8 & 0xFF) || rgb[2] != (pixel & 0xFF);
-    }
-  return different;
 }
 
 // What a recording of `frames` frames made with F1 declares, in every header
@@ -136,36 +117,7 @@ class CountedFrameReads {
   static inline platform::FrameReadCalls real{};
 };
 
-class FormRecordingTest : public ::testing::Test {
- protected:
-  FormRecordingTest() {
-    application.CreateForm(MainForm);
-    MainForm->Video->FileName = path;
-    MainForm->Show();
-    // Count the ticks the form gets.
-    draw = MainForm->Timer->OnTimer;
-    MainForm->Timer->OnTimer = [this](TObject* sender) {
-      ++ticks;
-      draw(sender);
-    };
-  }
-  ~FormRecordingTest() override { std::filesystem::remove(path); }
-  template <class Done>
-  void RunUntil(Done done) {
-    ASSERT_TRUE(testing_support::RunLoopUntil(application, done)) << "the form's loop waited ten seconds in vain";
-  }
-  void RunTicks(int count) {
-    ticks = 0;
-    RunUntil([&] { return ticks >= count; });
-  }
-  void PressF1() { MainForm->DoKeyDown(VK_F1, 0); }
-
-  const std::string path = testing::TempDir() + "recording_test_" + std::to_string(getpid()) + ".avi";
-  testing_support::FixedTick tick{1000};
-  TApplication application;
-  TNotifyEvent draw;
-  int ticks = 0;
-};
+using testing_support::FormRecordingTest;
 
 TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
   tick.Set(1000 + 1234);

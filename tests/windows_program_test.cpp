@@ -2,7 +2,8 @@
 // (Wine needs a window manager for the focus), driven from outside as on
 // Linux: its window, the cube, F1 ... F1 and what every reader makes of the
 // recording, the texture's box, a read-only test.avi, a kill midway, Esc.
-// The executable comes from $TEXTURE_DEMO_WINDOWS (the Windows build's).
+// The executable comes from $TEXTURE_DEMO_WINDOWS (the Windows build's), the
+// form's own tests from $TEXTURE_DEMO_WINDOWS_FORM_TESTS.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/PlatformAviReader.h"
 #include "tests/support/Program.h"
+#include "tests/support/RiffReader.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -146,11 +149,14 @@ TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouchedAndTheFormTakesNoKeyWh
 }
 
 // The window's close command, from the title bar's button or from taskkill
-// (without /F), ends the program as Esc does: the recording is complete.
+// (without /F), and the end of the session (wineboot's, as at log-off:
+// WM_QUERYENDSESSION, then WM_ENDSESSION) end the program as Esc does: the
+// recording is complete.
 TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
   const std::pair<const char*, std::function<void(unsigned long)>> commands[] = {
       {"window manager", [](unsigned long window) { SendCloseCommand(window); }},
       {"taskkill", [](unsigned long) { CommandOutput(std::string(WINE64) + " taskkill /IM texture-demo.exe"); }},
+      {"log-off", [](unsigned long) { CommandOutput(std::string(WINE64) + " wineboot --end-session"); }},
   };
   SetUpFolder();
   for (const auto& [name, close] : commands) {
@@ -164,6 +170,9 @@ TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
     ASSERT_EQ(program->WaitForExit(20000), 0);
     const int frames = FfprobePacketCount(Recording());
     EXPECT_GE(frames, 24);
+    // Completed by the program: a process ended from outside leaves every
+    // frame readable, and exits with 0 under Wine, but its file has no 'idx1'.
+    EXPECT_EQ(RiffFile(Recording(), false).Part(0).Get("idx1").size / 16, static_cast<std::uint32_t>(frames));
     ExpectReadByPlatformAviServices(Recording(), static_cast<std::uint32_t>(frames));
   }
 }
@@ -182,12 +191,26 @@ TEST_F(WindowsProgram, KilledWhileRecordingLeavesEveryWholeFrameReadable) {
   EXPECT_GE(GStreamerPacketCount(Recording()), 29);
 }
 
+// The form's own tests (tests/windows_form_test.cpp) in Wine on this desktop.
+TEST(WindowsForm, TestsInTheFormsOwnProcessPass) {
+  RunningProgram tests(WINE_RUN, {std::getenv("TEXTURE_DEMO_WINDOWS_FORM_TESTS")});
+  std::string output;
+  while (const std::optional<std::string> line = tests.ReadLine()) output += *line + "\n";
+  EXPECT_EQ(tests.WaitForExit(20000), 0) << output;
+  // A process ended midway may still exit with 0 (the console's default
+  // handler does): the summary says whether all ran and passed.
+  EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
+  EXPECT_EQ(output.find("[  FAILED  ]"), std::string::npos) << output;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (!std::getenv("TEXTURE_DEMO_WINDOWS")) {
-    std::fprintf(stderr, "set TEXTURE_DEMO_WINDOWS to the Windows build's texture-demo.exe\n");
+  if (!std::getenv("TEXTURE_DEMO_WINDOWS") || !std::getenv("TEXTURE_DEMO_WINDOWS_FORM_TESTS")) {
+    std::fprintf(stderr,
+                 "set TEXTURE_DEMO_WINDOWS to the Windows build's texture-demo.exe and "
+                 "TEXTURE_DEMO_WINDOWS_FORM_TESTS to its windows_form_tests.exe\n");
     return 1;
   }
   static XvfbServer server;

@@ -41,6 +41,12 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         ExitProcess(0);
       }
       return 0;
+    case WM_SYSCOMMAND:  // the minimise button and the window menu's Minimize
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) KeepPicture(*window);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) window->kept.clear();
+      return 0;
     case WM_ERASEBKGND: return 1;  // GL draws every pixel
     case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -213,7 +219,9 @@ void RequestFullScreen(Window& window, bool on) {
 }
 
 void Minimize(Window& window) {
-  if (window.hwnd) ShowWindow(window.hwnd, SW_MINIMIZE);
+  if (!window.hwnd) return;
+  KeepPicture(window);
+  ShowWindow(window.hwnd, SW_MINIMIZE);
 }
 
 void FillScreen(Window& window) {

@@ -1,7 +1,7 @@
 // Reading what a form's window shows on Windows: the frame GL presented
 // last, read from the rendering context drawing into the window (whole where
 // the window is covered or off the screen), else the window's pixels on the
-// screen through GDI.
+// screen through GDI; for a minimised window, the picture kept as it went.
 #include <GL/gl.h>
 #include <windows.h>
 
@@ -74,13 +74,38 @@ bool ReadFromScreen(const Window& window, int x, int y, int width, int height, s
   return copied;
 }
 
+bool ReadShownPicture(const Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  return ReadPresentedFrame(window, x, y, width, height, out, stride) ||
+         ReadFromScreen(window, x, y, width, height, out, stride);
+}
+
+// A minimised window's client area has no pixels: GL draws nowhere.
+bool ReadKeptPicture(const Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
+  if (window.kept.empty() || x < 0 || y < 0 || x + width > window.keptWidth || y + height > window.keptHeight)
+    return false;
+  for (int row = 0; row < height; ++row)
+    std::copy_n(window.kept.data() + static_cast<std::ptrdiff_t>(y + row) * window.keptWidth + x, width,
+                out + static_cast<std::ptrdiff_t>(row) * stride);
+  return true;
+}
+
 }  // namespace
+
+void KeepPicture(Window& window) {
+  RECT client{};
+  if (IsIconic(window.hwnd) || !GetClientRect(window.hwnd, &client)) return;
+  window.keptWidth = client.right;
+  window.keptHeight = client.bottom;
+  window.kept.resize(static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom));
+  if (window.kept.empty() || !ReadShownPicture(window, 0, 0, client.right, client.bottom, window.kept.data(), client.right))
+    window.kept.clear();
+}
 
 bool ReadWindowPicture(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
   if (!window.hwnd && window.owner) window.owner->MakeWindow();
   if (!window.hwnd) return false;
-  return ReadPresentedFrame(window, x, y, width, height, out, stride) ||
-         ReadFromScreen(window, x, y, width, height, out, stride);
+  if (IsIconic(window.hwnd)) return ReadKeptPicture(window, x, y, width, height, out, stride);
+  return ReadShownPicture(window, x, y, width, height, out, stride);
 }
 
 }  // namespace platform
