@@ -15,27 +15,25 @@
 #include "glbinding/Startup.h"
 #include "platform/base/RecordingPlace.h"
 #include "platform/base/SysUtils.h"
+#include "platform/winapi/MessageBox.h"
 #include "platform/winapi/Session.h"
 #include "tools/IconPicture.h"
 
 namespace {
 
-void PrintUsage() {
-  std::printf(
-      "Usage: texture-demo [-h | --help | --version]\n"
-      "A cube carrying a picture on every face turns in a 320 x 240 OpenGL window.\n"
-      "\n"
-      "  F1   start recording what the window shows into an AVI video; F1 again stops\n"
-      "  Esc  close the program\n"
-      "\n"
-      "An installed program records into test.avi in your videos folder; a build, or\n"
-      "a copy of the program's folder, records beside the program where you may\n"
-      "write there. F1 now records into %s\n",
-      platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi").c_str());
+std::string Usage() {
+  return "Usage: texture-demo [-h | --help | --version]\n"
+         "A cube carrying a picture on every face turns in a 320 x 240 OpenGL window.\n"
+         "\n"
+         "  F1   start recording what the window shows into an AVI video; F1 again stops\n"
+         "  Esc  close the program\n"
+         "\n"
+         "An installed program records into test.avi in your videos folder; a build, or\n"
+         "a copy of the program's folder, records beside the program where you may\n"
+         "write there. F1 now records into " +
+         platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi") + "\n";
 }
 
-// The icon the window shows in task bars and window switchers, at the sizes
-// they ask for most: the icon files' drawing.
 std::vector<TIconImage> ProgramIcon() {
   std::vector<TIconImage> images;
   for (const int size : {16, 32, 48, 64}) {
@@ -49,31 +47,34 @@ std::vector<TIconImage> ProgramIcon() {
   return images;
 }
 
-int Unexpected(const char* argument) {
-  std::fprintf(stderr, "texture-demo: unexpected argument '%s' (try --help)\n", argument);
-  return 2;
+// Prints an answer or a complaint; where the program has nowhere to print
+// (started on Windows from a shortcut rather than a console), shows it in a
+// box. An answer that could not be written is a failure, as for any command.
+int Say(const std::string& text, int status) {
+  if (!platform::StandardOutputAvailable()) {
+    MessageBoxA(nullptr, text.c_str(), "texture-demo", status == 0 ? MB_OK : MB_ICONERROR);
+    return status;
+  }
+  FILE* const stream = status == 0 ? stdout : stderr;
+  if (std::fputs(text.c_str(), stream) < 0 || std::fflush(stream) != 0 || std::ferror(stream)) {
+    std::fprintf(stderr, "texture-demo: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return status;
 }
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 bool IsOption(const std::string& argument) { return IsHelp(argument) || argument == "--version"; }
 
-// The exit status that answers the command's arguments, or -1 where there
-// are none and the window opens.
 int AnswerArguments(int argc, char** argv) {
   if (argc < 2) return -1;
+  const auto unexpected = [](const char* argument) {
+    return Say(std::string("texture-demo: unexpected argument '") + argument + "' (try --help)\n", 2);
+  };
   for (int i = 1; i < argc; ++i)
-    if (!IsOption(argv[i])) return Unexpected(argv[i]);
-  if (argc > 2) return Unexpected(argv[2]);  // one option at a time
-  if (IsHelp(argv[1]))
-    PrintUsage();
-  else
-    std::printf("texture-demo %s\n", TEXTURE_DEMO_VERSION);
-  // An answer that could not be written is a failure, as for any command.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "texture-demo: write error: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return 0;
+    if (!IsOption(argv[i])) return unexpected(argv[i]);
+  if (argc > 2) return unexpected(argv[2]);  // one option at a time
+  return Say(IsHelp(argv[1]) ? Usage() : std::string("texture-demo ") + TEXTURE_DEMO_VERSION + "\n", 0);
 }
 
 }  // namespace

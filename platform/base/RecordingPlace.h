@@ -9,10 +9,10 @@
 
 namespace platform {
 
-// The user's videos folder, with a trailing '/': XDG_VIDEOS_DIR from
+// The user's videos folder, with a trailing separator: XDG_VIDEOS_DIR from
 // user-dirs.dirs in $XDG_CONFIG_HOME (~/.config where that is unset), its
 // value read as the shell reads it, else ~/Videos. ~ is $HOME where that is
-// an absolute path.
+// an absolute path. On Windows the Videos known folder.
 std::string UserVideosDirectory();
 
 // Where a recording asked for as `preferred`, a file beside the executable,

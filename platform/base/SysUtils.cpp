@@ -9,6 +9,7 @@
 #endif
 
 #include <cfenv>
+#include <cstdio>
 #include <ctime>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -57,6 +58,17 @@ std::string ExePath() {
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
   path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return path;
+#endif
+}
+
+bool StandardOutputAvailable() {
+#ifdef _WIN32
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output && output != INVALID_HANDLE_VALUE) return true;  // a file or a pipe
+  return AttachConsole(ATTACH_PARENT_PROCESS) && std::freopen("CONOUT$", "w", stdout) &&
+         std::freopen("CONOUT$", "w", stderr);
+#else
+  return true;
 #endif
 }
 

@@ -38,6 +38,12 @@ std::string ExePath();
 // Windows, '\\'), the separator kept.
 std::string ExeDirectory();
 
+// Whether the standard output and error lead somewhere to print to. Always
+// on Linux; on Windows a program of the graphical subsystem has them only
+// when redirected, or once it joins the console it was started from, which
+// this does.
+bool StandardOutputAvailable();
+
 // Loads an x87-style control word: exception masks in bits 0-5, rounding in
 // bits 10-11. On x86 the x87 unit and the SSE unit both take it; elsewhere
 // the C floating-point environment stands in.

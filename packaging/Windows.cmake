@@ -1,0 +1,52 @@
+# The Windows packages `cpack` makes in this build: an NSIS installer
+# (per-machine into Program Files, a Start menu entry, an uninstaller
+# registered with the system; `/S` installs and uninstalls silently) and a
+# portable zip. Both hold the program, its picture and the licence in one
+# folder (the program reads fan3.jpg beside itself); an installed program
+# records into the user's Videos folder, an unpacked one beside itself.
+install(TARGETS texture-demo DESTINATION .)
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/fan3.jpg DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
+set(CPACK_PACKAGE_NAME texture-demo)
+set(CPACK_PACKAGE_VENDOR "The texture demo's developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a textured cube that can record itself")
+set(CPACK_PACKAGE_FILE_NAME texture-demo-${PROJECT_VERSION}-win64)
+set(CPACK_GENERATOR NSIS ZIP)
+# Values reach the installer script as written here.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+
+set(display_name "TTexture demo")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${display_name})
+# The uninstall entry's key; one version replaces another (the old one is
+# uninstalled first).
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY texture-demo)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_PACKAGE_NAME ${display_name})
+set(CPACK_NSIS_DISPLAY_NAME ${display_name})
+set(CPACK_PACKAGE_EXECUTABLES texture-demo ${display_name})
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_INSTALLED_ICON_NAME texture-demo.exe)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+
+# The welcome page says what README.md's Windows section says: what the
+# program does, where recordings go, how to uninstall it.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt welcome)
+list(JOIN welcome "$\\r$\\n$\\r$\\n" welcome)
+set(CPACK_NSIS_DEFINES "
+  !include FileFunc.nsh
+  !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
+  !define MUI_UNCONFIRMPAGE_TEXT_TOP \"TTexture demo is removed from your computer. Your recordings stay.\"")
+# "Apps & features" shows the installed size; the rest of the entry
+# (name, version, publisher, icon, uninstaller) is CPack's.
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2
+  WriteRegDWORD SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\texture-demo\" \"EstimatedSize\" $0")
+
+include(CPack)
