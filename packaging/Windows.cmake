@@ -11,7 +11,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 set(CPACK_PACKAGE_NAME texture-demo)
 set(CPACK_PACKAGE_VENDOR "The texture demo's developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a textured cube that can record itself")
-set(CPACK_PACKAGE_FILE_NAME texture-demo-${PROJECT_VERSION}-win64)
+set(TEXTURE_DEMO_PACKAGE_FILE_NAME texture-demo-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME ${TEXTURE_DEMO_PACKAGE_FILE_NAME})
 set(CPACK_GENERATOR NSIS ZIP)
 # Values reach the installer script as written here.
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -35,11 +36,14 @@ set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 
+# A 64-bit installer, as the program is: it writes the system's own registry
+# view and runs where only 64-bit programs do.
 # The welcome page says what README.md's Windows section says: what the
 # program does, where recordings go, how to uninstall it.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt welcome)
 list(JOIN welcome "$\\r$\\n$\\r$\\n" welcome)
 set(CPACK_NSIS_DEFINES "
+  Target amd64-unicode
   !include FileFunc.nsh
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
   !define MUI_UNCONFIRMPAGE_TEXT_TOP \"TTexture demo is removed from your computer. Your recordings stay.\"")

@@ -55,9 +55,20 @@ if(TEXDEMO_LINUX_BUILD)
   # Linux build's test program; in a Wine prefix of its own, whose desktop
   # is that X server (Wine ties a prefix's desktop to the display of the
   # first program its server runs, and the unit tests run without one).
-  add_test(NAME windows_program_tests COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests)
+  add_test(NAME windows_program_tests
+    COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests --gtest_filter=-WindowsPackages.*)
   set_tests_properties(windows_program_tests PROPERTIES LABELS display TIMEOUT 1200
     ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_WINDOWS_FORM_TESTS=$<TARGET_FILE:windows_form_tests>;TEXTURE_DEMO_TEST_DESKTOP=openbox;WINEPREFIX=${desktop_prefix}")
+  # The packages as cpack makes them, installed, run, unpacked and removed
+  # by the same test program, each run in a Wine prefix of its own.
+  set(packages ${CMAKE_BINARY_DIR}/packages)
+  add_test(NAME windows_packages COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+    -B ${packages})
+  set_tests_properties(windows_packages PROPERTIES FIXTURES_SETUP windows_packages LABELS package TIMEOUT 600)
+  add_test(NAME windows_package_tests
+    COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests --gtest_filter=WindowsPackages.*)
+  set_tests_properties(windows_package_tests PROPERTIES FIXTURES_REQUIRED windows_packages LABELS package
+    TIMEOUT 1200 ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_INSTALLER=${packages}/${TEXTURE_DEMO_PACKAGE_FILE_NAME}.exe;TEXTURE_DEMO_ZIP=${packages}/${TEXTURE_DEMO_PACKAGE_FILE_NAME}.zip;TEXTURE_DEMO_TEST_DESKTOP=openbox")
 endif()
 
 add_dependencies(test_programs windows_unit_tests windows_form_tests avi_record desktop_wine_prefix)

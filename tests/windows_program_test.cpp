@@ -16,11 +16,9 @@
 #include <utility>
 
 #include "tests/support/DecodedFrames.h"
-#include "tests/support/Desktop.h"
 #include "tests/support/PlatformAviReader.h"
 #include "tests/support/Program.h"
 #include "tests/support/RiffReader.h"
-#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -34,7 +32,7 @@ const char* const kCaption = "TTexture demo";
 class WindowsProgram : public ::testing::Test {
  protected:
   void SetUpFolder(bool withTexture = true) {
-    const fs::path exe = std::getenv("TEXTURE_DEMO_WINDOWS");
+    const fs::path exe = RequiredPath("TEXTURE_DEMO_WINDOWS");
     fs::create_directories(folder_);
     fs::copy_file(exe, folder_ / "texture-demo.exe");
     if (withTexture) fs::copy_file(exe.parent_path() / "fan3.jpg", folder_ / "fan3.jpg");
@@ -46,22 +44,9 @@ class WindowsProgram : public ::testing::Test {
                                             std::vector<std::string>{(folder_ / "texture-demo.exe").string()});
   }
   std::string Recording() const { return (folder_ / "test.avi").string(); }
-  static std::string Caption(unsigned long window) {
-    return CommandOutput("xdotool getwindowname " + std::to_string(window));
-  }
-  static bool CaptionBecomes(unsigned long window, const std::string& caption) {
-    return WaitUntil([&] { return Caption(window) == caption; });
-  }
-  // The program's window once it shows the cube; 0 when none comes.
-  static unsigned long DrawnWindow() {
-    const unsigned long window = WaitForWindow(kCaption);
-    if (window) WaitForDrawnPicture(window);
-    return window;
-  }
   // F1, then `frames` frames more in the recording.
   bool RecordFrames(unsigned long window, int frames) const {
-    PressKeys(window, "F1");
-    return CaptionBecomes(window, "Capture in progress...") && WaitForMoreFrames(Recording(), frames);
+    return testing_support::RecordFrames(window, Recording(), frames);
   }
 
   const fs::path folder_ =
@@ -87,7 +72,7 @@ TEST_F(WindowsProgram, WindowCaptionSizeAndTurningCubeThenEscapeEndsIt) {
 TEST_F(WindowsProgram, F1TwiceRecordsAFileThatEveryReaderReadsWhole) {
   SetUpFolder();
   auto program = Start();
-  const unsigned long window = DrawnWindow();
+  const unsigned long window = WaitForDrawnWindow();
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(RecordFrames(window, 24));
   PressKeys(window, "F1");
@@ -126,7 +111,7 @@ TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouchedAndTheFormTakesNoKeyWh
   std::ofstream(Recording()) << "an old recording";
   chmod(Recording().c_str(), 0444);  // Wine's read-only attribute
   auto program = Start();
-  const unsigned long window = DrawnWindow();
+  const unsigned long window = WaitForDrawnWindow();
   ASSERT_NE(window, 0u);
   PressKeys(window, "F1");
   const unsigned long box = WaitForWindow("texture-demo");  // the error box, captioned with the program's name
@@ -163,7 +148,7 @@ TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
     SCOPED_TRACE(name);
     fs::remove(Recording());
     auto program = Start();
-    const unsigned long window = DrawnWindow();
+    const unsigned long window = WaitForDrawnWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(RecordFrames(window, 24));
     close(window);
@@ -180,7 +165,7 @@ TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
 TEST_F(WindowsProgram, KilledWhileRecordingLeavesEveryWholeFrameReadable) {
   SetUpFolder();
   auto program = Start();
-  const unsigned long window = DrawnWindow();
+  const unsigned long window = WaitForDrawnWindow();
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(RecordFrames(window, 30));
   program->Kill(SIGKILL);  // as TerminateProcess: nothing of the program runs after it
@@ -193,7 +178,7 @@ TEST_F(WindowsProgram, KilledWhileRecordingLeavesEveryWholeFrameReadable) {
 
 // The form's own tests (tests/windows_form_test.cpp) in Wine on this desktop.
 TEST(WindowsForm, TestsInTheFormsOwnProcessPass) {
-  RunningProgram tests(WINE_RUN, {std::getenv("TEXTURE_DEMO_WINDOWS_FORM_TESTS")});
+  RunningProgram tests(WINE_RUN, {RequiredPath("TEXTURE_DEMO_WINDOWS_FORM_TESTS")});
   std::string output;
   while (const std::optional<std::string> line = tests.ReadLine()) output += *line + "\n";
   EXPECT_EQ(tests.WaitForExit(20000), 0) << output;
@@ -204,19 +189,3 @@ TEST(WindowsForm, TestsInTheFormsOwnProcessPass) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (!std::getenv("TEXTURE_DEMO_WINDOWS") || !std::getenv("TEXTURE_DEMO_WINDOWS_FORM_TESTS")) {
-    std::fprintf(stderr,
-                 "set TEXTURE_DEMO_WINDOWS to the Windows build's texture-demo.exe and "
-                 "TEXTURE_DEMO_WINDOWS_FORM_TESTS to its windows_form_tests.exe\n");
-    return 1;
-  }
-  static XvfbServer server;
-  if (!StartDesktopFromEnvironment()) {
-    std::fprintf(stderr, "the desktop $TEXTURE_DEMO_TEST_DESKTOP names did not start\n");
-    return 1;
-  }
-  return RUN_ALL_TESTS();
-}

@@ -1,5 +1,7 @@
 #include "tests/support/Program.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -165,6 +167,29 @@ std::vector<std::uint8_t> WaitForDrawnPicture(unsigned long window) {
   std::vector<std::uint8_t> shot;
   WaitUntil([&] { return LitPixels(shot = Screenshot(window)) > 2000; });
   return shot;
+}
+
+std::string RequiredPath(const char* variable) {
+  const char* path = std::getenv(variable);
+  if (!path || !*path) ADD_FAILURE() << "set " << variable;
+  return path ? path : "";
+}
+
+unsigned long WaitForDrawnWindow() {
+  const unsigned long window = WaitForWindow("TTexture demo");
+  if (window) WaitForDrawnPicture(window);
+  return window;
+}
+
+std::string Caption(unsigned long window) { return CommandOutput("xdotool getwindowname " + std::to_string(window)); }
+
+bool CaptionBecomes(unsigned long window, const std::string& caption) {
+  return WaitUntil([&] { return Caption(window) == caption; });
+}
+
+bool RecordFrames(unsigned long window, const std::string& path, int frames) {
+  PressKeys(window, "F1");
+  return CaptionBecomes(window, "Capture in progress...") && WaitForMoreFrames(path, frames);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs) {

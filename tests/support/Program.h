@@ -41,6 +41,10 @@ class RunningProgram {
   std::optional<int> status_;
 };
 
+// The path an environment variable gives; a failure of the test naming the
+// variable where it is unset.
+std::string RequiredPath(const char* variable);
+
 // Standard output of a shell command, trailing newline removed.
 std::string CommandOutput(const std::string& command);
 // Standard output of a shell command, byte for byte.
@@ -71,6 +75,16 @@ std::vector<std::uint8_t> Screenshot(unsigned long window);
 // pixels): the program has presented a frame. The last picture taken if it
 // never does within 10 s.
 std::vector<std::uint8_t> WaitForDrawnPicture(unsigned long window);
+
+// The program's window, captioned "TTexture demo", once it shows a drawn
+// cube; 0 when none comes.
+unsigned long WaitForDrawnWindow();
+// The window's caption, and whether it becomes `caption` within 10 s.
+std::string Caption(unsigned long window);
+bool CaptionBecomes(unsigned long window, const std::string& caption);
+// F1 to the program's window, then `frames` frames more in the recording
+// at `path` once it says it records.
+bool RecordFrames(unsigned long window, const std::string& path, int frames);
 
 // Asks `done` again and again until it holds; false when it still does not
 // after `limitMs`. For conditions that only other processes change.

@@ -1,0 +1,164 @@
+// The Windows packages under Wine, in a Wine prefix made for the run, on
+// the desktop the harness starts: the installer installs silently (files,
+// Start menu entry, uninstall entry), the installed program records into
+// the Videos folder and nothing under Program Files, the silent uninstall
+// removes the package and leaves the recording; the zip's program records
+// beside itself; the executable carries its icon, version and manifest.
+// The packages come from $TEXTURE_DEMO_INSTALLER and $TEXTURE_DEMO_ZIP, the
+// executable from $TEXTURE_DEMO_WINDOWS.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "tests/support/DecodedFrames.h"
+#include "tests/support/Program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+class WindowsPackages : public ::testing::Test {
+ protected:
+  // A fresh prefix, its home folder a temporary one too: Wine links the
+  // prefix's Videos folder to the home's, and the user's own stays untouched.
+  static void SetUpTestSuite() {
+    fs::create_directories(home / ".config");
+    fs::create_directories(home / "Videos");
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
+    ASSERT_NE(Wine("wineboot --init"), "failed") << "no Wine prefix";
+  }
+  static void TearDownTestSuite() {
+    RunIn(kWineServer + std::string(" -k"));
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
+      if (entry.is_directory() && !entry.is_symlink()) fs::permissions(entry, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root);
+  }
+
+  static std::string Environment() {
+    return "HOME=" + ShellWord(home.string()) + " XDG_CONFIG_HOME= WINEPREFIX=" + ShellWord(prefix.string()) +
+           " WINEDEBUG=-all ";
+  }
+  static std::string RunIn(const std::string& command) { return CommandOutput(Environment() + command + " 2>&1"); }
+  // A Windows command run to its end, with every process it started
+  // (installers hand over to copies of themselves); "failed" where it fails.
+  static std::string Wine(const std::string& arguments) {
+    const std::string output =
+        RunIn(std::string(WINE64) + " " + arguments + " || echo failed; " + kWineServer + " -w");
+    return output.find("failed") == std::string::npos ? output : "failed";
+  }
+  static std::string Registry(const std::string& key) {
+    return Wine("reg query " + ShellWord(key));
+  }
+  // The program from a Windows path, its working folder the drive's root.
+  static std::unique_ptr<RunningProgram> Start(const std::string& exe) {
+    return std::make_unique<RunningProgram>(
+        "/usr/bin/env", std::vector<std::string>{"HOME=" + home.string(), "XDG_CONFIG_HOME=",
+                                                 "WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all", WINE64, exe});
+  }
+  // Records ten frames or more into `recording` with F1 ... F1, then closes.
+  static void RecordTenFrames(const std::string& exe, const fs::path& recording) {
+    auto program = Start(exe);
+    const unsigned long window = WaitForDrawnWindow();
+    ASSERT_NE(window, 0u) << "the program shows no cube";
+    ASSERT_TRUE(RecordFrames(window, recording.string(), 10)) << "nothing recorded into " << recording;
+    PressKeys(window, "F1");
+    ASSERT_TRUE(CaptionBecomes(window, "Not capturing...."));
+    PressKeys(window, "Escape");
+    ASSERT_EQ(program->WaitForExit(20000), 0);
+    EXPECT_GE(FfprobePacketCount(recording.string()), 10);
+  }
+  static std::set<std::string> Files(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+      names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+  }
+
+  static constexpr const char* kWineServer = WINESERVER;
+  static inline const fs::path root = fs::temp_directory_path() / ("windows packages " + std::to_string(getpid()));
+  static inline const fs::path home = root / "home";
+  static inline const fs::path prefix = root / "prefix";
+  static inline const fs::path drive = prefix / "drive_c";
+  static inline const fs::path videos = drive / "users" / getpwuid(getuid())->pw_name / "Videos";
+};
+
+TEST_F(WindowsPackages, SilentInstallRecordsIntoVideosAndSilentUninstallLeavesTheRecordingOnly) {
+  const std::set<std::string> before = Files(drive);
+  ASSERT_NE(Wine(ShellWord(RequiredPath("TEXTURE_DEMO_INSTALLER")) + " /S"), "failed");
+  const fs::path folder = drive / "Program Files" / "TTexture demo";
+  EXPECT_EQ(Files(folder), (std::set<std::string>{"LICENSE.txt", "Uninstall.exe", "fan3.jpg", "texture-demo.exe"}));
+  const fs::path menu = drive / "ProgramData/Microsoft/Windows/Start Menu/Programs/TTexture demo";
+  EXPECT_EQ(Files(menu), (std::set<std::string>{"TTexture demo.lnk", "Uninstall.lnk"}));
+  const std::string uninstallKey = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\texture-demo)";
+  const std::string entry = Registry(uninstallKey);
+  for (const char* value :
+       {"DisplayName    REG_SZ    TTexture demo", "DisplayVersion    REG_SZ    1.0.0",
+        "Publisher    REG_SZ    The texture demo's developers",
+        R"(DisplayIcon    REG_SZ    C:\Program Files\TTexture demo\texture-demo.exe)",
+        R"(UninstallString    REG_SZ    "C:\Program Files\TTexture demo\Uninstall.exe")", "EstimatedSize    REG_DWORD"})
+    EXPECT_NE(entry.find(value), std::string::npos) << value << " not in\n" << entry;
+
+  // Program Files closed to the user as on Windows (as root, Unix leaves it
+  // open: then nothing may appear in it all the same).
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  RecordTenFrames(R"(C:\Program Files\TTexture demo\texture-demo.exe)", videos / "test.avi");
+  EXPECT_EQ(Files(folder), (std::set<std::string>{"LICENSE.txt", "Uninstall.exe", "fan3.jpg", "texture-demo.exe"}));
+  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+
+  ASSERT_NE(Wine(R"("C:\Program Files\TTexture demo\Uninstall.exe" /S)"), "failed");
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(menu));
+  EXPECT_EQ(Registry(uninstallKey), "failed");
+  EXPECT_EQ(Registry(R"(HKLM\Software\The texture demo's developers\texture-demo)"), "failed");
+  // The uninstaller's copy of itself in the temporary folder goes at the
+  // next restart, as on Windows; then nothing of the package is left.
+  ASSERT_NE(Wine("wineboot --restart"), "failed");
+  std::set<std::string> left = Files(drive);
+  for (const std::string& name : before) left.erase(name);
+  // Wine's restart leaves the copy's folder, empty, where Windows removes it too.
+  std::erase_if(left, [](const std::string& name) { return fs::is_empty(drive / name); });
+  EXPECT_EQ(left, std::set<std::string>{});
+  EXPECT_GE(FfprobePacketCount((videos / "test.avi").string()), 10) << "the recording is gone";
+}
+
+TEST_F(WindowsPackages, UnpackedZipRecordsBesideItself) {
+  const fs::path unpacked = root / "unpacked";
+  fs::create_directories(unpacked);
+  ASSERT_EQ(CommandOutput("cd " + ShellWord(unpacked.string()) + " && cmake -E tar xf " +
+                          ShellWord(RequiredPath("TEXTURE_DEMO_ZIP")) + " 2>&1"),
+            "");
+  const fs::path folder = unpacked / ("texture-demo-" + std::string(TEXTURE_DEMO_VERSION) + "-win64");
+  EXPECT_EQ(Files(folder), (std::set<std::string>{"LICENSE.txt", "fan3.jpg", "texture-demo.exe"}));
+  fs::remove(videos / "test.avi");
+  RecordTenFrames((folder / "texture-demo.exe").string(), folder / "test.avi");
+  EXPECT_FALSE(fs::exists(videos / "test.avi"));
+}
+
+// What wrestool finds in the executable, and what the program says of itself.
+TEST_F(WindowsPackages, ExecutableCarriesItsIconVersionAndManifest) {
+  const std::string exe = ShellWord(RequiredPath("TEXTURE_DEMO_WINDOWS"));
+  EXPECT_EQ(CommandOutput("wrestool -x -t14 " + exe + " | icotool -l - | grep -o 'width=[0-9]*' | tr '\\n' ' '"),
+            "width=16 width=24 width=32 width=48 width=64 width=128 width=256 ");
+  // The version resource's texts are UTF-16: their ASCII letters are read.
+  const std::string version = CommandOutput("wrestool -x --raw -t16 " + exe + " | tr -d '\\000'");
+  for (const char* text : {"FileVersion1.0.0", "ProductVersion1.0.0", "ProductNameTTexture demo",
+                           "LegalCopyrightCopyright (c) 2026 The texture demo's developers"})
+    EXPECT_NE(version.find(text), std::string::npos) << text;
+  const std::string manifest = CommandOutput("wrestool -x --raw -t24 " + exe);
+  for (const char* text : {"requestedExecutionLevel level=\"asInvoker\"", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a",
+                           "PerMonitorV2", "<activeCodePage", "Microsoft.Windows.Common-Controls"})
+    EXPECT_NE(manifest.find(text), std::string::npos) << text;
+  EXPECT_EQ(RunIn(std::string(WINE64) + " " + exe + " --version | tr -d '\\r'"),
+            "texture-demo " + std::string(TEXTURE_DEMO_VERSION));
+}
+
+}  // namespace
