@@ -23,12 +23,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeModes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Every time in the packages is the changelog's, unless SOURCE_DATE_EPOCH
-# says otherwise (PerGenerator.cmake passes it on to the archives).
-find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
-if(DPKG_PARSECHANGELOG)
-  execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${PROJECT_SOURCE_DIR}/debian/changelog -STimestamp
-                  OUTPUT_VARIABLE CPACK_TEXTURE_DEMO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                  COMMAND_ERROR_IS_FATAL ANY)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake)
 include(CPack)

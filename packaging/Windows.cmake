@@ -18,6 +18,8 @@ set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+include(${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/SourceDateAtPack.cmake)
 
 set(display_name "TTexture demo")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${display_name})
@@ -37,13 +39,16 @@ set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 
 # A 64-bit installer, as the program is: it writes the system's own registry
-# view and runs where only 64-bit programs do.
+# view and runs where only 64-bit programs do. It keeps no file times, which
+# would differ from build to build (installed files get the install's).
 # The welcome page says what README.md's Windows section says: what the
 # program does, where recordings go, how to uninstall it.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt welcome)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt)
 list(JOIN welcome "$\\r$\\n$\\r$\\n" welcome)
 set(CPACK_NSIS_DEFINES "
   Target amd64-unicode
+  SetDateSave off
   !include FileFunc.nsh
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
   !define MUI_UNCONFIRMPAGE_TEXT_TOP \"TTexture demo is removed from your computer. Your recordings stay.\"")

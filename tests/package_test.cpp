@@ -173,6 +173,14 @@ TEST_F(Packages, SourcePackageBuildsTheSamePackageTwiceWithTheCpackFiles) {
   EXPECT_EQ(Depends(debs[0]), Depends(cpack));
 }
 
+// The words of a text with one space between each.
+std::string Flowing(const std::string& text) {
+  std::istringstream words(text);
+  std::string flowing;
+  for (std::string word; words >> word;) flowing += (flowing.empty() ? "" : " ") + word;
+  return flowing;
+}
+
 // Every text that says where recordings go says it one way: an installed
 // program records into test.avi in your videos folder, never into its own.
 TEST(Texts, SayOneRecordingPlace) {
@@ -190,17 +198,28 @@ TEST(Texts, SayOneRecordingPlace) {
       {"cpack package description", file("packaging/Packaging.cmake")},
       {"menu entry", file("app/texture-demo.desktop.in")},
       {"AppStream description", file("packaging/example.c_seed_69f70255.texture_demo.metainfo.xml.in")},
+      {"Windows installer's welcome page", file("packaging/windows/welcome.txt")},
   };
   for (const Text& text : texts) {
     SCOPED_TRACE(text.name);
-    std::istringstream words(text.words);
-    std::string flowing;  // the words with one space between each
-    for (std::string word; words >> word;) flowing += (flowing.empty() ? "" : " ") + word;
+    const std::string flowing = Flowing(text.words);
     EXPECT_NE(flowing.find("test.avi in your videos folder"), std::string::npos);
     for (const char* old : {"test.avi in the program's folder", "(/usr/lib/texture-demo)", "lib/texture-demo/test.avi",
                             "removes that recording"})
       EXPECT_EQ(flowing.find(old), std::string::npos) << old;
   }
+}
+
+// The Windows installer's welcome page says what README.md's Windows
+// section says: each of its paragraphs is there, word for word.
+TEST(Texts, InstallerWelcomeIsTheReadmes) {
+  const std::string source = PROJECT_SOURCE_DIR;
+  const std::string readme = Flowing(CommandOutput("cat " + ShellWord(source + "/README.md")));
+  std::istringstream welcome(CommandOutput("cat " + ShellWord(source + "/packaging/windows/welcome.txt")));
+  int paragraphs = 0;
+  for (std::string paragraph; std::getline(welcome, paragraph); ++paragraphs)
+    EXPECT_NE(readme.find(Flowing(paragraph)), std::string::npos) << paragraph;
+  EXPECT_EQ(paragraphs, 2);
 }
 
 }  // namespace
