@@ -34,6 +34,8 @@ std::string Usage() {
          platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi") + "\n";
 }
 
+// The icon the window shows in task bars and window switchers, at the sizes
+// they ask for most: the icon files' drawing.
 std::vector<TIconImage> ProgramIcon() {
   std::vector<TIconImage> images;
   for (const int size : {16, 32, 48, 64}) {
@@ -66,6 +68,8 @@ int Say(const std::string& text, int status) {
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 bool IsOption(const std::string& argument) { return IsHelp(argument) || argument == "--version"; }
 
+// The exit status that answers the command's arguments, or -1 where there
+// are none and the window opens.
 int AnswerArguments(int argc, char** argv) {
   if (argc < 2) return -1;
   const auto unexpected = [](const char* argument) {

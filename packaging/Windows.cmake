@@ -38,14 +38,14 @@ set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 
-# A 64-bit installer, as the program is: it writes the system's own registry
-# view and runs where only 64-bit programs do. It keeps no file times, which
-# would differ from build to build (installed files get the install's).
 # The welcome page says what README.md's Windows section says: what the
 # program does, where recordings go, how to uninstall it.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt welcome)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt)
 list(JOIN welcome "$\\r$\\n$\\r$\\n" welcome)
+# A 64-bit installer, as the program is: it writes the system's own registry
+# view and runs where only 64-bit programs do. It keeps no file times, which
+# would differ from build to build (installed files get the install's).
 set(CPACK_NSIS_DEFINES "
   Target amd64-unicode
   SetDateSave off

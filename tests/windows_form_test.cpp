@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "glbinding/Startup.h"
 #include "tests/support/FormRecording.h"
 #include "tests/support/win32/PlatformFrame.h"
@@ -23,6 +25,9 @@ TEST_F(FormRecordingTest, FirstFrameIsWhatTheWindowShowedAndWhenMinimisedThePict
   tick.Set(1000 + 1234);
   RunTicks(2);
   const WindowImage shown = ReadWindow(window);
+  ASSERT_GT(std::count_if(shown.pixels.begin(), shown.pixels.end(), [](std::uint32_t pixel) { return pixel != 0; }),
+            2000)
+      << "the window shows no cube";
   PressF1();
   RunTicks(1);
   PressF1();

@@ -37,7 +37,8 @@ class WindowsPackages : public ::testing::Test {
     RunIn(kWineServer + std::string(" -k"));
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
     for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
-      if (entry.is_directory() && !entry.is_symlink()) fs::permissions(entry, fs::perms::owner_all, fs::perm_options::add);
+      if (entry.is_directory() && !entry.is_symlink())
+        fs::permissions(entry, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(root);
   }
 
@@ -49,13 +50,10 @@ class WindowsPackages : public ::testing::Test {
   // A Windows command run to its end, with every process it started
   // (installers hand over to copies of themselves); "failed" where it fails.
   static std::string Wine(const std::string& arguments) {
-    const std::string output =
-        RunIn(std::string(WINE64) + " " + arguments + " || echo failed; " + kWineServer + " -w");
+    const std::string output = RunIn(std::string(WINE64) + " " + arguments + " || echo failed; " + kWineServer + " -w");
     return output.find("failed") == std::string::npos ? output : "failed";
   }
-  static std::string Registry(const std::string& key) {
-    return Wine("reg query " + ShellWord(key));
-  }
+  static std::string Registry(const std::string& key) { return Wine("reg query " + ShellWord(key)); }
   // The program from a Windows path, its working folder the drive's root.
   static std::unique_ptr<RunningProgram> Start(const std::string& exe) {
     return std::make_unique<RunningProgram>(

@@ -97,7 +97,8 @@ void KeepPicture(Window& window) {
   window.keptWidth = client.right;
   window.keptHeight = client.bottom;
   window.kept.resize(static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom));
-  if (window.kept.empty() || !ReadShownPicture(window, 0, 0, client.right, client.bottom, window.kept.data(), client.right))
+  if (window.kept.empty() ||
+      !ReadShownPicture(window, 0, 0, client.right, client.bottom, window.kept.data(), client.right))
     window.kept.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/base/RecordingPlace.h"
 
 #include <windows.h>
+// The shell's, after the system's base header.
 #include <knownfolders.h>
 #include <shlobj.h>
 

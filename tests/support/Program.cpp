@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+// Xlib's macros (None, Bool) would break gtest's names: Xlib comes after it.
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,6 +1,7 @@
 #include "tests/support/win32/PlatformFrame.h"
 
 #include <windows.h>
+// The AVI file services', after the system's base header.
 #include <vfw.h>
 
 namespace testing_support {
