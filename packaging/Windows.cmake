@@ -18,8 +18,11 @@ set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The same bytes from every build: the changelog's date for every time, and
+# modes whatever the builder's umask (the zip keeps them).
 include(${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/SourceDateAtPack.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeModes.cmake)
 
 set(display_name "TTexture demo")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${display_name})
