@@ -1,13 +1,13 @@
 // The Windows build's program under Wine, on a private Xvfb with openbox
 // (Wine needs a window manager for the focus), driven from outside as on
 // Linux: its window, the cube, F1 ... F1 and what every reader makes of the
-// recording, the texture's box, a read-only test.avi, a kill midway, Esc.
+// recording, the texture's box, a read-only test.avi, taskkill /F midway,
+// log-off, Esc.
 // The executable comes from $TEXTURE_DEMO_WINDOWS (the Windows build's), the
 // form's own tests from $TEXTURE_DEMO_WINDOWS_FORM_TESTS.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,14 +162,15 @@ TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
   }
 }
 
-TEST_F(WindowsProgram, KilledWhileRecordingLeavesEveryWholeFrameReadable) {
+TEST_F(WindowsProgram, ForcedEndWhileRecordingLeavesEveryWholeFrameReadable) {
   SetUpFolder();
   auto program = Start();
   const unsigned long window = WaitForDrawnWindow();
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(RecordFrames(window, 30));
-  program->Kill(SIGKILL);  // as TerminateProcess: nothing of the program runs after it
-  program->WaitForExit(20000);
+  // TerminateProcess: nothing of the program runs after it.
+  CommandOutput(std::string(WINE64) + " taskkill /F /IM texture-demo.exe");
+  ASSERT_TRUE(program->WaitForExit(20000)) << "taskkill /F left the program running";
   const int frames = FfprobePacketCount(Recording());
   EXPECT_GE(frames, 30);
   EXPECT_GE(FfmpegFrameCount(Recording()), 30);
