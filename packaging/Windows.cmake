@@ -54,7 +54,12 @@ set(CPACK_NSIS_DEFINES "
   SetDateSave off
   !include FileFunc.nsh
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
-  !define MUI_UNCONFIRMPAGE_TEXT_TOP \"TTexture demo is removed from your computer. Your recordings stay.\"")
+  !define MUI_UNCONFIRMPAGE_TEXT_TOP \"TTexture demo is removed from your computer. Your recordings stay.\"
+  ; CPack's uninstaller removes its key under the vendor's; the vendor's,
+  ; then empty, goes too.
+  Function un.onUninstSuccess
+    DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"
+  FunctionEnd")
 # "Apps & features" shows the installed size; the rest of the entry
 # (name, version, publisher, icon, uninstaller) is CPack's.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "

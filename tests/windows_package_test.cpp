@@ -116,7 +116,7 @@ TEST_F(WindowsPackages, SilentInstallRecordsIntoVideosAndSilentUninstallLeavesTh
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(fs::exists(menu));
   EXPECT_EQ(Registry(uninstallKey), "failed");
-  EXPECT_EQ(Registry(R"(HKLM\Software\The texture demo's developers\texture-demo)"), "failed");
+  EXPECT_EQ(Registry(R"(HKLM\Software\The texture demo's developers)"), "failed");
   // The uninstaller's copy of itself in the temporary folder goes at the
   // next restart, as on Windows; then nothing of the package is left.
   ASSERT_NE(Wine("wineboot --restart"), "failed");
