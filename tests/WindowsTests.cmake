@@ -65,6 +65,11 @@ if(TEXDEMO_LINUX_BUILD)
   add_test(NAME windows_packages COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
     -B ${packages})
   set_tests_properties(windows_packages PROPERTIES FIXTURES_SETUP windows_packages LABELS package TIMEOUT 600)
+  add_test(NAME WindowsPackagesAreTheSameFromAnyFolderAndUmask
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare-windows-packages ${PROJECT_SOURCE_DIR} ${packages}
+      ${CMAKE_BINARY_DIR}/packages-again)
+  set_tests_properties(WindowsPackagesAreTheSameFromAnyFolderAndUmask PROPERTIES FIXTURES_REQUIRED windows_packages
+    LABELS package TIMEOUT 1200)
   add_test(NAME windows_package_tests
     COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests --gtest_filter=WindowsPackages.*)
   set_tests_properties(windows_package_tests PROPERTIES FIXTURES_REQUIRED windows_packages LABELS package
