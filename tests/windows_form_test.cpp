@@ -19,15 +19,19 @@ using testing_support::PlatformFrame;
 using testing_support::ReadWindow;
 using testing_support::WindowImage;
 
+int LitPixels(const WindowImage& image) {
+  return static_cast<int>(
+      std::count_if(image.pixels.begin(), image.pixels.end(), [](std::uint32_t pixel) { return pixel != 0; }));
+}
+
 TEST_F(FormRecordingTest, FirstFrameIsWhatTheWindowShowedAndWhenMinimisedThePictureItHad) {
   HWND window = MainForm->Handle();
-  RunUntil([&] { return testing_support::Viewable(window); });
+  // Every frame from the first on is this tick's: the window shows it once
+  // the window manager has mapped it, which may take some ticks.
   tick.Set(1000 + 1234);
-  RunTicks(2);
-  const WindowImage shown = ReadWindow(window);
-  ASSERT_GT(std::count_if(shown.pixels.begin(), shown.pixels.end(), [](std::uint32_t pixel) { return pixel != 0; }),
-            2000)
-      << "the window shows no cube";
+  WindowImage shown;
+  RunUntil([&] { return LitPixels(shown = ReadWindow(window)) > 2000; });
+  ASSERT_GT(LitPixels(shown), 2000) << "the window shows no cube";
   PressF1();
   RunTicks(1);
   PressF1();
@@ -36,8 +40,8 @@ TEST_F(FormRecordingTest, FirstFrameIsWhatTheWindowShowedAndWhenMinimisedThePict
   // Another picture, then minimised as by its button: GL draws nowhere now,
   // and a recording holds the picture the window had.
   tick.Set(1000 + 1734);
-  RunTicks(2);
-  const WindowImage before = ReadWindow(window);
+  WindowImage before;
+  RunUntil([&] { return (before = ReadWindow(window)).pixels != shown.pixels; });
   ASSERT_GT(DifferentPixels(before, PlatformFrame(path, 0)), 0) << "the tick did not turn the cube";
   SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   RunUntil([&] { return IsIconic(window); });
