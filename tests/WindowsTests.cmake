@@ -6,6 +6,10 @@ set(INSTALL_GTEST OFF)
 set(BUILD_GMOCK OFF)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
+include(WineServer.cmake)
+# The build's own prefix (wine/, made by the first program the build runs
+# under Wine), for the tests that run this build's programs.
+add_wine_server_fixture(wine_server ${CMAKE_BINARY_DIR}/wine)
 
 add_library(imagefixtures support/ImageFixtures.cpp)
 target_include_directories(imagefixtures PUBLIC ${PROJECT_SOURCE_DIR})
@@ -16,7 +20,7 @@ target_link_libraries(windows_unit_tests PRIVATE capture glbinding imagedecoders
   GTest::gtest_main)
 # Discovery starts Wine: seconds where its server is not running yet.
 gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
-  TIMEOUT 300)
+  TIMEOUT 300 FIXTURES_REQUIRED wine_server)
 
 # The program imports system DLLs only.
 add_test(NAME ProgramImportsSystemDllsOnly
@@ -35,11 +39,9 @@ target_link_libraries(avi_record PRIVATE capture)
 # inside a test that waits for a window. (The build's own prefix, wine/, is
 # made by the first program the build runs under Wine.)
 find_program(WINE64 wine64 PATHS /usr/lib/wine REQUIRED)
-find_program(WINESERVER wineserver PATHS /usr/lib/wine REQUIRED)
 set(desktop_prefix ${CMAKE_BINARY_DIR}/wine-desktop)
 add_custom_command(OUTPUT ${desktop_prefix}/system.reg
-  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${desktop_prefix} WINEDEBUG=-all DISPLAY= ${WINE64} wineboot --init
-  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${desktop_prefix} ${WINESERVER} -w
+  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${desktop_prefix} DISPLAY= ${PROJECT_SOURCE_DIR}/tools/wine-prefix
   COMMENT "Making the Wine prefix of the program's tests" VERBATIM)
 add_custom_target(desktop_wine_prefix DEPENDS ${desktop_prefix}/system.reg)
 
@@ -50,7 +52,10 @@ if(TEXDEMO_LINUX_BUILD)
   add_test(NAME SameFramesGiveTheSameFileOnBothBuilds
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare-builds ${TEXDEMO_LINUX_BUILD}/bin/avi_record
       $<TARGET_FILE:avi_record> ${CMAKE_CURRENT_BINARY_DIR}/compared)
-  set_tests_properties(SameFramesGiveTheSameFileOnBothBuilds PROPERTIES LABELS media TIMEOUT 600)
+  set_tests_properties(SameFramesGiveTheSameFileOnBothBuilds PROPERTIES LABELS media TIMEOUT 600
+    FIXTURES_REQUIRED wine_server)
+  # The Linux build's test programs read recordings through its prefix.
+  add_wine_server_fixture(linux_build_wine_server ${TEXDEMO_LINUX_BUILD}/wine)
   # The program under Wine on a private Xvfb with openbox, driven by the
   # Linux build's test program; in a Wine prefix of its own, whose desktop
   # is that X server (Wine ties a prefix's desktop to the display of the
@@ -58,6 +63,7 @@ if(TEXDEMO_LINUX_BUILD)
   add_test(NAME windows_program_tests
     COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests --gtest_filter=-WindowsPackages.*)
   set_tests_properties(windows_program_tests PROPERTIES LABELS display TIMEOUT 1200
+    FIXTURES_REQUIRED linux_build_wine_server
     ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_WINDOWS_FORM_TESTS=$<TARGET_FILE:windows_form_tests>;TEXTURE_DEMO_TEST_DESKTOP=openbox;WINEPREFIX=${desktop_prefix}")
   # The packages as cpack makes them, installed, run, unpacked and removed
   # by the same test program, each run in a Wine prefix of its own.

@@ -84,32 +84,46 @@ TEST_F(InstalledProgram, DesktopEntryIsValidAndLaunchesTheProgram) {
 // A user installs a build of theirs into their own prefix after root
 // installed it: the install writes only under its prefix and replaces the
 // record of root's install (install_manifest.txt, which CMake writes into the
-// build), nothing else in the build, where root's install made nothing.
+// build), nothing else in the build, where root's install made nothing. The
+// user builds their own copy of the sources, in a folder of theirs: the
+// checkout may lie where they may not read it.
 TEST_F(InstalledProgram, AUserInstallsTheirBuildAfterRootDid) {
   if (testing_support::UnderWindowManager()) GTEST_SKIP() << "run once, with the bare server";
   if (getuid() != 0) GTEST_SKIP() << "acts as another user: needs root";
-  ASSERT_TRUE(installed);
   constexpr uid_t kUser = 65534;  // nobody
-  const std::string own = root + "/user";
-  std::filesystem::create_directories(own);
-  ASSERT_EQ(chown(own.c_str(), kUser, kUser), 0);
-  // The build's folder is the user's while the test runs; what is in it
-  // stays root's.
-  struct BuildOwner {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    ~BuildOwner() { EXPECT_EQ(chown(TEXTURE_DEMO_BUILD_DIR, uid, gid), 0); }
-  } restore;
-  struct stat build {};
-  ASSERT_EQ(stat(TEXTURE_DEMO_BUILD_DIR, &build), 0);
-  restore = {build.st_uid, build.st_gid};
-  ASSERT_EQ(chown(TEXTURE_DEMO_BUILD_DIR, kUser, kUser), 0);
-  EXPECT_EQ(CommandOutput("setpriv --reuid=" + std::to_string(kUser) + " --regid=" + std::to_string(kUser) +
-                          " --clear-groups -- cmake --install " + ShellWord(TEXTURE_DEMO_BUILD_DIR) + " --prefix " +
-                          ShellWord(own + "/.local") + " 2>&1 >/dev/null; echo $?"),
+  const std::filesystem::path own = root + "/user";
+  const std::filesystem::path sources = own / "sources", build = own / "build";
+  std::filesystem::create_directories(sources);
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  // The sources without the builds and the history.
+  for (const auto& item : std::filesystem::directory_iterator(TEXTURE_DEMO_SOURCE_DIR)) {
+    if (item.path().filename() == ".git" || std::filesystem::exists(item.path() / "CMakeCache.txt")) continue;
+    std::filesystem::copy(item.path(), sources / item.path().filename(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  }
+  ASSERT_EQ(CommandOutput("chown -R " + std::to_string(kUser) + ":" + std::to_string(kUser) + " " +
+                          ShellWord(own.string()) + " 2>&1"),
+            "");
+  const auto asUser = [&](const std::string& command) {
+    return CommandOutput("setpriv --reuid=" + std::to_string(kUser) + " --regid=" + std::to_string(kUser) +
+                         " --clear-groups -- env HOME=" + ShellWord(own.string()) + " " + command +
+                         " 2>&1 >/dev/null; echo $?");
+  };
+  ASSERT_EQ(
+      asUser("cmake -S " + ShellWord(sources.string()) + " -B " + ShellWord(build.string()) + " -DBUILD_TESTING=OFF"),
+      "0");
+  ASSERT_EQ(asUser("cmake --build " + ShellWord(build.string()) + " -j\"$(nproc)\""), "0");
+  ASSERT_EQ(CommandOutput("cmake --install " + ShellWord(build.string()) + " --prefix " + ShellWord(prefix) +
+                          " 2>&1 >/dev/null; echo $?"),
             "0");
-  EXPECT_EQ(CommandOutput("grep '^Exec=' " + ShellWord(own + "/.local/share/applications/texture-demo.desktop")),
-            "Exec=\"" + own + "/.local/bin/texture-demo\"");
+  EXPECT_EQ(
+      asUser("cmake --install " + ShellWord(build.string()) + " --prefix " + ShellWord((own / ".local").string())),
+      "0");
+  EXPECT_EQ(
+      CommandOutput("grep '^Exec=' " + ShellWord((own / ".local/share/applications/texture-demo.desktop").string())),
+      "Exec=\"" + (own / ".local/bin/texture-demo").string() + "\"");
 }
 
 // What a distribution checks: the manual page renders without a warning (all

@@ -31,7 +31,8 @@ class WindowsPackages : public ::testing::Test {
     fs::create_directories(home / ".config");
     fs::create_directories(home / "Videos");
     std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
-    ASSERT_NE(Wine("wineboot --init"), "failed") << "no Wine prefix";
+    const std::string made = RunIn(ShellWord(WINE_PREFIX_TOOL) + " || echo failed");
+    ASSERT_EQ(made.find("failed"), std::string::npos) << made;
   }
   static void TearDownTestSuite() {
     RunIn(kWineServer + std::string(" -k"));

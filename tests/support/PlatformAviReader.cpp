@@ -19,11 +19,13 @@ void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t fram
   static_cast<void>(end);
 #else
   const std::string frames = path + ".vfw_read_" + std::to_string(getpid());
-  // Wine takes a Unix path on its drive Z:.
+  // Wine takes a Unix path on its drive Z:. No display: the prefix's
+  // desktop is tied to the display of the first program its server runs,
+  // and the server outlives a test's X server.
   const std::string output =
-      CommandOutput("WINEPREFIX=" + ShellWord(WINE_PREFIX) + " WINEDEBUG=-all timeout -k 5 300 " + ShellWord(WINE64) +
-                    " " + ShellWord(VFW_READ) + " " + ShellWord("Z:" + path) + " " + ShellWord("Z:" + frames) + " " +
-                    std::to_string(framesToRead) + " 2>&1");
+      CommandOutput("WINEPREFIX=" + ShellWord(WINE_PREFIX) + " WINEDEBUG=-all DISPLAY= timeout -k 5 300 " +
+                    ShellWord(WINE64) + " " + ShellWord(VFW_READ) + " " + ShellWord("Z:" + path) + " " +
+                    ShellWord("Z:" + frames) + " " + std::to_string(framesToRead) + " 2>&1");
   std::ifstream in(frames, std::ios::binary);
   const std::vector<std::uint8_t> read{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove(frames);
