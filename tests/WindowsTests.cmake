@@ -22,6 +22,14 @@ target_link_libraries(windows_unit_tests PRIVATE capture glbinding imagedecoders
 gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
   TIMEOUT 300 FIXTURES_REQUIRED wine_server)
 
+# A program that crashes ends at once with a failing status: no debugger
+# starts in the prefix, which would hold the test until its time-out and
+# end the program with status 0.
+add_executable(crashing_program tools/crashing_program.c)
+add_test(NAME ACrashEndsTheProgramAtOnceWithAFailure COMMAND crashing_program)
+set_tests_properties(ACrashEndsTheProgramAtOnceWithAFailure PROPERTIES LABELS unit WILL_FAIL TRUE TIMEOUT 60
+  FIXTURES_REQUIRED wine_server)
+
 # The program imports system DLLs only.
 add_test(NAME ProgramImportsSystemDllsOnly
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/system-imports ${CMAKE_OBJDUMP} $<TARGET_FILE:texture-demo>)
@@ -82,4 +90,4 @@ if(TEXDEMO_LINUX_BUILD)
     TIMEOUT 1200 ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_INSTALLER=${packages}/${TEXTURE_DEMO_PACKAGE_FILE_NAME}.exe;TEXTURE_DEMO_ZIP=${packages}/${TEXTURE_DEMO_PACKAGE_FILE_NAME}.zip;TEXTURE_DEMO_TEST_DESKTOP=openbox")
 endif()
 
-add_dependencies(test_programs windows_unit_tests windows_form_tests avi_record desktop_wine_prefix)
+add_dependencies(test_programs windows_unit_tests windows_form_tests avi_record crashing_program desktop_wine_prefix)
