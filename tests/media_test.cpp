@@ -22,6 +22,7 @@ using testing_support::CommandOutput;
 using testing_support::PatternColour;
 using testing_support::RiffFile;
 using testing_support::RunningProgram;
+using testing_support::ShellWord;
 
 class MediaTest : public ::testing::Test {
  protected:
@@ -29,7 +30,7 @@ class MediaTest : public ::testing::Test {
 
   // Records `frames` frames of the pattern; returns the tool's output.
   std::string Record(int width, int height, int frames, int depth = 3, const std::string& sizeLimit = "") {
-    std::string command = std::string(AVI_RECORD) + " " + path + " " + std::to_string(width) + " " +
+    std::string command = ShellWord(AVI_RECORD) + " " + ShellWord(path) + " " + std::to_string(width) + " " +
                           std::to_string(height) + " " + std::to_string(frames) + " " + std::to_string(depth) + " 0";
     if (!sizeLimit.empty()) command += " " + sizeLimit;
     return CommandOutput(command);
@@ -193,8 +194,8 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
                                             : "strace -f -qq -o /dev/null -e trace=" + kill.substr(0, kill.find(':')) +
                                                   " -e inject=" + kill + " ";
     // LeakSanitizer cannot work in a process that strace traces.
-    return CommandOutput("ASAN_OPTIONS=detect_leaks=0 " + strace + AVI_RECORD + " " + target + " " + size + " " +
-                         std::to_string(frames) + " 3 0 2>/dev/null");
+    return CommandOutput("ASAN_OPTIONS=detect_leaks=0 " + strace + ShellWord(AVI_RECORD) + " " + ShellWord(target) +
+                         " " + size + " " + std::to_string(frames) + " 3 0 2>/dev/null");
   };
   // A file's bytes in one read (a byte at a time is slow in a sanitizer build).
   const auto contents = [](const std::string& file) {

@@ -200,7 +200,7 @@ TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
 }
 
 TEST(Program, WithoutADisplayItSaysSoAndEnds) {
-  EXPECT_EQ(CommandOutput("env -u DISPLAY " + std::string(TEXTURE_DEMO) + " 2>&1; echo \"exit $?\""),
+  EXPECT_EQ(CommandOutput("env -u DISPLAY " + testing_support::ShellWord(TEXTURE_DEMO) + " 2>&1; echo \"exit $?\""),
             "texture-demo: cannot open the X display (is DISPLAY set?)\nexit 1");
 }
 
