@@ -41,7 +41,7 @@ add_executable(windows_form_tests windows_form_test.cpp support/win32/PlatformFr
 target_link_libraries(windows_form_tests PRIVATE mainform vfw32 GTest::gtest)
 
 add_executable(avi_record tools/avi_record.cpp)
-target_link_libraries(avi_record PRIVATE capture)
+target_link_libraries(avi_record PRIVATE capture shell32)
 
 # The program tests' Wine prefix, made at build time (some 20 s) rather than
 # inside a test that waits for a window. (The build's own prefix, wine/, is

@@ -82,10 +82,14 @@ class RecordingPlace : public ::testing::Test {
                                           "XDG_CONFIG_HOME",
                                           "HOME=" + home};
     arguments.insert(arguments.end(), env.begin(), env.end());
-    // A sanitizer build's leak suppressions, copied where the user may read them.
+    // A sanitizer build's leak suppressions, copied where the user may read
+    // them; the file's path may stand in double quotes.
     const std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-    if (const std::size_t at = lsan.find("suppressions="); at != std::string::npos) {
-      const std::string file = lsan.substr(at + 13, lsan.find(':', at) - at - 13);
+    if (std::size_t at = lsan.find("suppressions="); at != std::string::npos) {
+      at += 13;
+      const bool quoted = lsan[at] == '"';
+      at += quoted;
+      const std::string file = lsan.substr(at, lsan.find(quoted ? '"' : ':', at) - at);
       std::filesystem::copy_file(file, root + "/lsan.supp", std::filesystem::copy_options::overwrite_existing);
       arguments.push_back("LSAN_OPTIONS=suppressions=" + root + "/lsan.supp:print_suppressions=0");
     }

@@ -33,6 +33,7 @@ using testing_support::LitPixels;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
 using testing_support::RunningProgram;
+using testing_support::ShellWord;
 using testing_support::WaitForMoreFrames;
 
 // Every frame chunk of the recording is declared in its headers and listed
@@ -49,7 +50,7 @@ void ExpectCompleteRecording(const std::string& path) {
   EXPECT_EQ(first.Get("idx1").size / 16, inFirstPart);
   EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), onDisk);
   EXPECT_EQ(FfmpegFrameCount(path), static_cast<int>(chunks));
-  EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + path + " -f null - 2>&1"), "");
+  EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + ShellWord(path) + " -f null - 2>&1"), "");
   EXPECT_GT(chunks, 5u);
   testing_support::ExpectReadByPlatformAviServices(path, inFirstPart);
 }
@@ -334,9 +335,9 @@ TEST_F(ProgramRecordingTest, EscapeWhileRecordingLeavesACompleteFile) {
   const std::string declared = CommandOutput(
       "ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames "
       "-of csv=p=0 " +
-      recording);
+      ShellWord(recording));
   EXPECT_EQ(declared, std::to_string(FfmpegFrameCount(recording)));
-  EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + recording + " -f null - 2>&1"), "");
+  EXPECT_EQ(CommandOutput("ffmpeg -v warning -i " + ShellWord(recording) + " -f null - 2>&1"), "");
   ExpectCompleteRecording(recording);
 }
 

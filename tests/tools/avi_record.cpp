@@ -3,7 +3,11 @@
 //   avi_record PATH WIDTH HEIGHT FRAMES [DEPTH] [FRAME_INTERVAL_MS] [FILE_SIZE_LIMIT]
 // Prints "frame N" once frame N is written, "error MESSAGE count N" when a
 // write fails, and "stopped N" when the recording is complete.
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// shellapi.h uses the types windows.h declares.
+#include <shellapi.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #endif
@@ -11,13 +15,32 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "capture/FileRelease.h"
 #include "capture/GLRenderToVideo.h"
 #include "tests/support/FramePattern.h"
+#ifdef _WIN32
+#include "platform/base/Utf16.h"
+#endif
 
 namespace {
+
+// The recording's path, in the recorder's UTF-8. On Windows argv holds it
+// in the ANSI code page, which cannot name every file: it is taken from the
+// wide command line instead.
+std::string PathArgument(char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  const std::string path = wide && count > 1 ? platform::Utf8(wide[1]) : argv[1];
+  LocalFree(wide);
+  return path;
+#else
+  return argv[1];
+#endif
+}
 
 void Paint(TBitmap& bitmap, int frame) {
   // Large frames get only a sparse pattern, which is enough to tell them apart.
@@ -48,7 +71,7 @@ int main(int argc, char** argv) {
   bitmap.SetWidth(width);
   bitmap.SetHeight(height);
   TGLRenderToVideo video;
-  video.FileName = argv[1];
+  video.FileName = PathArgument(argv);
   video.FrameRate = 24;
   video.SetColorDepth(static_cast<std::uint8_t>(depth));
   int failures = 0;
