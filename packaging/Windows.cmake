@@ -40,6 +40,7 @@ set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_LIST_DIR}/windows/makensis)
 
 # The welcome page says what README.md's Windows section says: what the
 # program does, where recordings go, how to uninstall it.

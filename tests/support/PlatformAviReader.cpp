@@ -23,9 +23,9 @@ void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t fram
   // desktop is tied to the display of the first program its server runs,
   // and the server outlives a test's X server.
   const std::string output =
-      CommandOutput("WINEPREFIX=" + ShellWord(WINE_PREFIX) + " WINEDEBUG=-all DISPLAY= timeout -k 5 300 " +
-                    ShellWord(WINE64) + " " + ShellWord(VFW_READ) + " " + ShellWord("Z:" + path) + " " +
-                    ShellWord("Z:" + frames) + " " + std::to_string(framesToRead) + " 2>&1");
+      CommandOutput("WINEPREFIX=" + ShellWord(WINE_PREFIX) + " DISPLAY= timeout -k 5 300 " + ShellWord(WINE_RUN) + " " +
+                    ShellWord(VFW_READ) + " " + ShellWord("Z:" + path) + " " + ShellWord("Z:" + frames) + " " +
+                    std::to_string(framesToRead) + " 2>&1");
   std::ifstream in(frames, std::ios::binary);
   const std::vector<std::uint8_t> read{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove(frames);
