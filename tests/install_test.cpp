@@ -1,10 +1,9 @@
 // The program installed as a desktop program: `cmake --install` into a prefix
 // whose path has spaces and quotes, the command started from elsewhere and
 // recording into the videos folder, the desktop entry validated and launched
-// the way desktops launch it; a second install of the same build by another
-// user into another prefix.
+// the way desktops launch it; another user's install of their own build
+// after root installed it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
