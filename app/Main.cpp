@@ -110,7 +110,16 @@ void TMainForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
       // user's videos folder, made for a recording that starts.
       Video->FileName = platform::RecordingPlaceFor(Video->FileName);
       platform::RecordingFolders folders(Video->FileName);
-      Video->StartCapture(*FrameBitmap);
+      try {
+        Video->StartCapture(*FrameBitmap);
+      } catch (...) {
+        // A start that failed records nothing: the caption says so, and the
+        // next F1 starts a recording.
+        Capturing = false;
+        SetCaption("Not capturing....");
+        Video->StopCapture();
+        throw;
+      }
       folders.Keep();
     }
   }

@@ -4,7 +4,9 @@
 
 // Xlib's macros (None, Bool) would break gtest's names: Xlib comes after it.
 #include <X11/Xlib.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -270,20 +272,54 @@ TEST_F(FormRecordingTest, FailedFrameEndsTheRecordingWithOneBoxAndTheLoopGoesOn)
   EXPECT_EQ(FfmpegFrameCount(path), 1 + ticks);
 }
 
-TEST_F(FormRecordingTest, FailedStartIsReportedAndTheProgramGoesOn) {
-  std::vector<std::string> boxes;
-  platform::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
-    boxes.push_back(text);
-    return IDOK;
-  });
-  MainForm->Video->FileName = "/nonexistent/test.avi";
-  PressF1();
-  EXPECT_EQ(MainForm->Caption(), "Capture in progress...");
-  RunTicks(3);  // the frame loop goes on
-  PressF1();
-  EXPECT_EQ(MainForm->Caption(), "Not capturing....");
-  platform::SetMessageBoxHandler(nullptr);
-  EXPECT_EQ(boxes, std::vector<std::string>{"Could not open/create AVI file /nonexistent/test.avi"});
+// A start that fails (a file refused, a frame 0 that cannot be written)
+// is reported once and records nothing: the caption says so, the cube turns
+// on, and the next F1 records.
+TEST_F(FormRecordingTest, FailedStartIsReportedAndTheNextF1Records) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil, mend;
+    std::string box;
+  };
+  const std::string refused = "/nonexistent/test.avi";
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY}, tiny{4096, RLIM_INFINITY};
+  const Case cases[] = {
+      {"a refused file", [&] { MainForm->Video->FileName = refused; }, [&] { MainForm->Video->FileName = path; },
+       "Could not open/create AVI file " + refused},
+      {"frame 0 unwritable",
+       [&] {
+         signal(SIGXFSZ, SIG_IGN);
+         setrlimit(RLIMIT_FSIZE, &tiny);
+       },
+       [&] {
+         setrlimit(RLIMIT_FSIZE, &unlimited);
+         signal(SIGXFSZ, SIG_DFL);
+       },
+       "Could not add frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> boxes;
+    platform::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+      boxes.push_back(text);
+      return IDOK;
+    });
+    c.spoil();
+    PressF1();
+    c.mend();
+    EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    EXPECT_FALSE(MainForm->Capturing);
+    EXPECT_EQ(MainForm->Caption(), "Not capturing....");
+    RunTicks(3);  // the frame loop goes on, recording nothing
+    EXPECT_TRUE(MainForm->Timer->Enabled());
+    PressF1();
+    EXPECT_EQ(MainForm->Caption(), "Capture in progress...");
+    RunTicks(2);
+    PressF1();
+    platform::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(FfmpegFrameCount(path), 1 + ticks);
+  }
 }
 
 class ProgramRecordingTest : public ::testing::Test {
