@@ -1,9 +1,12 @@
 // The cube's texture on a real X server: fan3.jpg upright on the +Z face,
-// a one-colour image on every visible face, and a missing fan3.jpg.
+// a one-colour image on every visible face, and a missing fan3.jpg or one
+// that is not a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,6 +143,20 @@ TEST_F(ProgramCopy, OneColourImageColoursEveryVisibleFace) {
   EXPECT_GT(ShareOf(shot, 48, 128, 192, 6, lit), 0.97);
   testing_support::PressKeys(window, "Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
+// A fan3.jpg that is not a file (here a FIFO nobody writes) is never
+// waited on: it is a texture that cannot be loaded, and a close signal ends
+// the program while its box is up.
+TEST_F(ProgramCopy, ImageThatIsNotAFileIsReportedAndNeverWaitedOn) {
+  ASSERT_EQ(mkfifo((directory + "/fan3.jpg").c_str(), 0600), 0);
+  RunningProgram program(directory + "/texture-demo");
+  const unsigned long box = WaitForWindow("BMP Unit");
+  ASSERT_NE(box, 0ul);
+  const std::string text = CommandOutput("xprop -id " + std::to_string(box) + " _MESSAGE_TEXT");
+  EXPECT_NE(text.find("Couldn't load JPG - \\\"" + directory + "/fan3.jpg\\\""), std::string::npos) << text;
+  program.Kill(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
 }
 
 TEST_F(ProgramCopy, MissingImageIsReportedAndTheCubeGoesOnUntextured) {

@@ -14,7 +14,30 @@ bool FileExists(const std::string& name) {
   return stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-InputFile::InputFile(const std::string& name) : file_(open(name.c_str(), O_RDONLY | O_CLOEXEC)) {
+namespace {
+
+// Opens `name` for reading if it is a regular file: never waits on what is
+// not (the open of a FIFO waits for a writer), and refuses it with EINVAL.
+int OpenRegularFile(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  int error = 0;
+  if (fstat(fd, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode))
+    error = EINVAL;
+  else if (fcntl(fd, F_SETFL, 0) != 0)
+    error = errno;
+  if (error == 0) return fd;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& name) : file_(OpenRegularFile(name)) {
   if (file_ < 0) openError_ = static_cast<unsigned long>(errno);
 }
 
@@ -29,6 +52,7 @@ std::string InputFile::OpenError() const {
     case EPERM: return "File access denied";
     case EMFILE:
     case ENFILE: return "Too many open files";
+    case EINVAL: return "Not a file";
     default: return std::strerror(static_cast<int>(openError_));
   }
 }
