@@ -133,7 +133,8 @@ void WriteOldFile(const std::string& path, std::uint64_t bytes) {
   close(fd);
 }
 
-// Runs the frame loop, then `step`, then the loop again; the time of each
+// Runs the frame loop, then `step`, then the loop again for two seconds (as
+// long as an old file's cutting takes at one step a frame); the time of each
 // repetition is the longest gap between two presented frames around `step`.
 template <class Prepare, class Step>
 void LongestGapAround(benchmark::State& state, Prepare prepare, Step step) {
@@ -144,7 +145,7 @@ void LongestGapAround(benchmark::State& state, Prepare prepare, Step step) {
     shown.application.RunUntil(platform::MonotonicMilliseconds() + 200);
     const std::uint64_t since = platform::MonotonicMicroseconds() - 50000;
     step();
-    shown.application.RunUntil(platform::MonotonicMilliseconds() + 300);
+    shown.application.RunUntil(platform::MonotonicMilliseconds() + 2000);
     state.SetIterationTime(frames.LongestGapSeconds(since));
     if (MainForm->Capturing) MainForm->DoKeyDown(VK_F1, 0);
     // What frees this repetition's files ends before the next begins.

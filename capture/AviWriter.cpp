@@ -308,7 +308,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   ++totalFrames_;
   if (riffCount_ == 1) ++firstRiffFrames_;
   largestFrame_ = std::max(largestFrame_, size);
-  if (PublishFrame(newBlock) && sink_->TakeName()) return true;
+  if (PublishFrame(newBlock) && sink_->FrameListed()) return true;
   TakeBack(before, newBlock, std::move(previousBlock));
   return false;
 }

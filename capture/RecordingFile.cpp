@@ -399,10 +399,16 @@ void RecordingFile::CutTo(std::uint64_t size) {
     FileSink::CutTo(size);
 }
 
-bool RecordingFile::TakeName() {
+bool RecordingFile::FrameListed() {
   madeUnderName_.reset();  // it holds a frame now
-  if (stale_) stale_->StartCutting(old_.Get());
-  if (pending_ != Pending::kNaming) return true;
+  if (stale_) {
+    stale_->StartCutting(old_.Get());
+    stale_->AllowStep();
+  }
+  return pending_ != Pending::kNaming || TakeName();
+}
+
+bool RecordingFile::TakeName() {
   const std::string unnamed = "/proc/self/fd/" + std::to_string(File().Get());
   for (int attempt = 0; passingName_.empty(); ++attempt) {
     const std::string passing = PassingName(name_, getpid(), attempt);

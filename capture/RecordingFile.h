@@ -12,7 +12,7 @@
 //   replaced by a new file that has everything the old one had (owner,
 //   group, mode, extended attributes and so its ACL, inode flags); the new
 //   file has no name, or a passing one, until it holds a readable recording
-//   (TakeName), and only then takes the old one's place, so that the path
+//   (FrameListed), and only then takes the old one's place, so that the path
 //   always names a readable recording; the old file's blocks are freed off
 //   the caller's thread (FileRelease.h);
 // - where no such replacement can be made (a file with other names, a
@@ -57,7 +57,7 @@ class RecordingFile : public FileSink {
   RecordingFile(const RecordingFile&) = delete;
   RecordingFile& operator=(const RecordingFile&) = delete;
 
-  bool TakeName() override;
+  bool FrameListed() override;
 #ifndef _WIN32
   bool BeginWriting(std::uint64_t size) override;
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
@@ -73,6 +73,8 @@ class RecordingFile : public FileSink {
 
 #ifdef _WIN32
   RecordingFile(platform::OwnedFile written, std::wstring path, Pending pending);
+  // Gives the new file the path's name; false, with errno set, when it cannot.
+  bool TakeName();
 
   std::wstring path_;
   Pending pending_;
@@ -85,6 +87,9 @@ class RecordingFile : public FileSink {
   bool madeUnderName_ = false;  // a new file under the path's name, holding no frame yet
 #else
   RecordingFile(platform::UniqueFd written, platform::UniqueFd folder, std::string name, Pending pending);
+  // Gives the new file the path's name in the old one's place; false, with
+  // errno set, when it cannot.
+  bool TakeName();
   bool MakeRoom(std::uint64_t needed, int error) override;
   // Whether freeing the old file would leave room for `needed` more bytes.
   bool FreeingOldMakesRoom(std::uint64_t needed, int error) const;

@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "capture/FileRelease.h"
@@ -25,17 +23,18 @@ namespace capture {
 // follows).
 struct StaleTail::State {
   std::mutex mutex;
-  std::condition_variable ended;
-  std::atomic<int> writersWaiting = 0;  // for the mutex, which is not fair
-  int fd = -1;                          // the caller's
-  int own = -1;                         // the cutting's
-  std::uint64_t size = 0;               // of the file
-  std::uint64_t dataEnd = 0;            // where the new data ends
-  bool headed = false;                  // a JUNK header lies at dataEnd
-  std::vector<std::uint64_t> bounds;    // where the other chunks begin, in order
-  bool written = false;                 // the new data has begun
-  bool started = false;                 // the cutting was started
-  bool cutting = false;                 // a thread is cutting
+  std::condition_variable turn;       // a step allowed, the caller gone, or a stop
+  std::condition_variable ended;      // the cutting is over
+  int fd = -1;                        // the caller's; -1 once the caller is done
+  int own = -1;                       // the cutting's
+  std::uint64_t size = 0;             // of the file
+  std::uint64_t dataEnd = 0;          // where the new data ends
+  bool headed = false;                // a JUNK header lies at dataEnd
+  std::vector<std::uint64_t> bounds;  // where the other chunks begin, in order
+  bool written = false;               // the new data has begun
+  bool started = false;               // the cutting was started
+  bool cutting = false;               // a thread is cutting
+  bool stepAllowed = false;           // the caller allows the next step
   bool stop = false;
 };
 
@@ -78,21 +77,17 @@ bool WriteHeader(int fd, const State& state, std::uint64_t at) {
   return pwrite(fd, header.data(), header.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(kHeader);
 }
 
-// The writer's turn between two steps of the cutting: a writer waiting for
-// the mutex takes it before the next step does.
-void GiveTurn(State& state, Lock& hold) {
-  hold.unlock();
-  while (state.writersWaiting.load() > 0) std::this_thread::yield();
-  hold.lock();
+// Waits until the cutting may take its next step: the caller has ended a
+// frame since the last step, or is done with the file. False once stopped.
+bool AwaitStep(State& state, Lock& hold) {
+  state.turn.wait(hold, [&] { return state.stop || state.stepAllowed || state.fd < 0; });
+  state.stepAllowed = false;
+  return !state.stop;
 }
 
-// The writer's side: waits for the step in progress only.
-Lock TakeTurn(State& state) {
-  ++state.writersWaiting;
-  Lock hold(state.mutex);
-  --state.writersWaiting;
-  return hold;
-}
+// Chunk headers laid in one step of the row at the most: tiny writes, but
+// each a request of its own to a FUSE daemon.
+constexpr int kHeadersPerStep = 32;
 
 // The new data ends at `end` now: chunks it wrote over are gone.
 void DataEndsAt(State& state, std::uint64_t end) {
@@ -101,33 +96,33 @@ void DataEndsAt(State& state, std::uint64_t end) {
 }
 
 // Lays the row of chunks past the first, the last first, then shortens the
-// first to reach the second. Each header is one step; the writer's turn
-// comes between two.
+// first to reach the second, kHeadersPerStep headers a step.
 void LayRow(State& state, Lock& hold) {
   if (!state.headed) return;
+  int laid = 0;
   for (std::uint64_t at = (state.size - kHeader) / StaleTail::kStep * StaleTail::kStep;
-       !state.stop && at >= state.dataEnd + 2 * kHeader && state.headed; at -= StaleTail::kStep) {
+       at >= state.dataEnd + 2 * kHeader && state.headed; at -= StaleTail::kStep) {
+    if (laid++ % kHeadersPerStep == 0 && !AwaitStep(state, hold)) return;
+    if (!state.headed || at < state.dataEnd + 2 * kHeader) break;  // written over meanwhile
     if (!WriteHeader(state.own, state, at)) return;
     state.bounds.insert(std::upper_bound(state.bounds.begin(), state.bounds.end(), at), at);
-    GiveTurn(state, hold);
     if (at < StaleTail::kStep) break;
   }
   if (state.headed) static_cast<void>(WriteHeader(state.own, state, state.dataEnd));
 }
 
-// Cuts the file off at `own` a chunk at a time until it ends where the new
+// Cuts the file off at `own` a chunk a step until it ends where the new
 // data does, or it is stopped; then lets the file's lock go.
 void Cut(const std::shared_ptr<State>& state, platform::UniqueFd own, platform::UniqueFd lock) {
   Lock hold(state->mutex);
   state->own = own.Get();
   LayRow(*state, hold);
-  while (!state->stop && state->size > state->dataEnd) {
+  while (state->size > state->dataEnd && AwaitStep(*state, hold)) {
     const std::uint64_t to = state->bounds.empty() ? state->dataEnd : state->bounds.back();
     if (ftruncate(own.Get(), static_cast<off_t>(to)) != 0) break;
     state->size = to;
     if (!state->bounds.empty()) state->bounds.pop_back();
     if (to == state->dataEnd) state->headed = false;
-    GiveTurn(*state, hold);
   }
   state->own = -1;
   own.Reset();
@@ -144,13 +139,15 @@ StaleTail::StaleTail(int fd, std::uint64_t size) : state_(std::make_shared<State
 }
 
 StaleTail::~StaleTail() {
-  // The caller's descriptor goes with it; a cutting goes on with its own.
+  // The caller's descriptor goes with it; a cutting goes on with its own, at
+  // its own pace.
   const Lock hold(state_->mutex);
   state_->fd = -1;
+  state_->turn.notify_all();
 }
 
 bool StaleTail::Write(std::uint64_t offset, const iovec* parts, int count, const Writer& write) {
-  const Lock hold = TakeTurn(*state_);
+  const Lock hold(state_->mutex);
   State& state = *state_;
   std::uint64_t end = offset;
   for (int i = 0; i < count; ++i) end += parts[i].iov_len;
@@ -181,7 +178,7 @@ bool StaleTail::Write(std::uint64_t offset, const iovec* parts, int count, const
 }
 
 void StaleTail::CutTo(std::uint64_t size) {
-  const Lock hold = TakeTurn(*state_);
+  const Lock hold(state_->mutex);
   State& state = *state_;
   // Before the first write the file is still the old recording.
   if (!state.written || size >= state.dataEnd) return;
@@ -223,8 +220,14 @@ void StaleTail::StartCutting(int lockFd) {
   });
 }
 
+void StaleTail::AllowStep() {
+  const Lock hold(state_->mutex);
+  state_->stepAllowed = true;
+  state_->turn.notify_all();
+}
+
 bool StaleTail::Done() const {
-  const Lock hold = TakeTurn(*state_);
+  const Lock hold(state_->mutex);
   return state_->written && state_->size <= state_->dataEnd;
 }
 
@@ -239,6 +242,7 @@ void StaleTail::StopAll() {
   for (const std::shared_ptr<State>& state : running) {
     Lock hold(state->mutex);
     state->stop = true;
+    state->turn.notify_all();
     state->ended.wait(hold, [&] { return !state->cutting; });
   }
 }

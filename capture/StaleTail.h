@@ -4,8 +4,11 @@
 // where the new data ends, so that readers, which look past the RIFF's end,
 // find nothing there; once the new recording holds a frame they are cut off
 // on a thread of their own, a step at a time from the end, so that nothing
-// the caller waits for grows with the old file's size. Writes that reach
-// the end and the cutting take turns: a write waits for one step at most.
+// the caller waits for grows with the old file's size. While the caller
+// writes, the cutting takes one step only after each frame the caller ends
+// (AllowStep): a frame's writes wait for one step at most, whatever the
+// number of cores and however long a step takes. Once the caller is done
+// with the file, the cutting goes on at its own pace.
 #pragma once
 
 #include <sys/uio.h>
@@ -41,6 +44,9 @@ class StaleTail {
   // the file's lock (a copy of `lock`, its locked descriptor) until the file
   // ends where the new data does; once, later calls do nothing.
   void StartCutting(int lock);
+  // The caller has ended a frame: the cutting may take its next step, one,
+  // before the caller's next write.
+  void AllowStep();
   // Whether the file holds no stale byte any more (then writes need no turn).
   bool Done() const;
 

@@ -23,10 +23,11 @@ class WriteSink {
   // Called before the first write, of `size` bytes from the start; false,
   // with errno set, when the data cannot be begun.
   virtual bool BeginWriting(std::uint64_t /*size*/) { return true; }
-  // Called once the data holds a readable recording (its first frame
-  // written and listed): where the data goes in place of an old file, it
-  // takes that file's place now. False when it cannot.
-  virtual bool TakeName() { return true; }
+  // Called each time a frame is written and listed, so that the data holds
+  // a readable recording with it: where the data goes in place of an old
+  // file, it takes that file's place at the first; until the next write the
+  // sink may do work of its own. False when it cannot.
+  virtual bool FrameListed() { return true; }
 };
 
 // A file through its descriptor (handle, on Windows), which the sink owns and

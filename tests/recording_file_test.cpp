@@ -18,6 +18,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
@@ -25,10 +27,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "capture/FileRelease.h"
 #include "capture/GLRenderToVideo.h"
+#include "capture/StaleTail.h"
 #include "platform/base/UniqueFd.h"
 #include "tests/support/RiffReader.h"
 
@@ -40,6 +45,9 @@ std::function<void()> beforeNextLock;
 // Reading a file's inode flags fails as through a file system that passes
 // them on from another (bindfs: ENOTTY).
 bool flagsUnreadable = false;
+// Run by each ftruncate, before it cuts, and by each pwrite.
+std::function<void(int fd, off_t length)> beforeTruncate;
+std::function<void()> beforePwrite;
 
 }  // namespace
 
@@ -53,6 +61,20 @@ extern "C" int flock(int fd, int operation) {
   return real(fd, operation);
 }
 #pragma GCC diagnostic pop
+
+// The C library's ftruncate and pwrite, with `beforeTruncate` and
+// `beforePwrite` run first where set: the steps of the cutting of an old
+// recording's tail.
+extern "C" int ftruncate(int fd, off_t length) noexcept {
+  static const auto real = reinterpret_cast<int (*)(int, off_t)>(dlsym(RTLD_NEXT, "ftruncate"));
+  if (beforeTruncate) beforeTruncate(fd, length);
+  return real(fd, length);
+}
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite"));
+  if (beforePwrite) beforePwrite();
+  return real(fd, data, size, offset);
+}
 
 // The recorder's ioctl, as the C library's but for `flagsUnreadable`.
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
@@ -273,6 +295,108 @@ TEST_F(RecordingFileTest, FileWithAnotherNameIsRecordedInPlaceUnderBothNames) {
   // reader, which reads the file piece by piece, waits until they are gone.
   capture::AwaitReleases();
   EXPECT_EQ(RecordedFrames(other), 1u);
+  // The file ends where its RIFF does.
+  std::uint32_t riffSize = 0;
+  std::ifstream(path, std::ios::binary).seekg(4).read(reinterpret_cast<char*>(&riffSize), 4);
+  EXPECT_EQ(fs::file_size(path), 8u + riffSize) << "the old recording's tail is still there";
+}
+
+// The old bytes past a new recording written over them, cut off a step at
+// a time while frames are written, each step made slow and each frame begun
+// while a step is under way. A frame's writes wait for one step at the most
+// (the one the previous frame allowed), as many cores as there are; before
+// every step the stale bytes are a row of JUNK chunks from the new data's
+// end that reaches the file's end through the point the step cuts at; and
+// once the writer is done the file ends where its data does.
+TEST(StaleTail, FramesWaitForOneStepAtMostAndTheChunksAlwaysReachTheFilesEnd) {
+  const std::string path = testing::TempDir() + "stale_tail_" + std::to_string(getpid());
+  const platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd);
+  fs::remove(path);
+  constexpr int kCuts = 7;  // six chunks of a step, then the header at the data's end
+  constexpr std::uint64_t kOldSize = (kCuts - 1) * capture::StaleTail::kStep + 12345;
+  ASSERT_EQ(ftruncate(fd.Get(), kOldSize), 0);
+  std::atomic<std::uint64_t> dataEnd = 0;  // set under the tail's lock, with each write
+  std::mutex mutex;
+  std::condition_variable stepBegun;
+  int begun = 0, ended = 0;  // steps: the row of chunks (its headers are the cutting's pwrites), then the cuts
+  bool rowBegun = false;
+  std::vector<std::string> faults;
+  const auto stepBegins = [&] {
+    {
+      const std::lock_guard hold(mutex);
+      ++begun;
+    }
+    stepBegun.notify_all();
+  };
+  beforePwrite = [&] {
+    if (!std::exchange(rowBegun, true)) stepBegins();
+  };
+  beforeTruncate = [&](int cut, off_t to) {
+    stepBegins();
+    struct stat status {};
+    fstat(cut, &status);
+    const auto fileEnd = static_cast<std::uint64_t>(status.st_size), at = static_cast<std::uint64_t>(to);
+    std::uint64_t chunk = dataEnd;
+    bool reached = chunk == at;
+    for (char header[8]; chunk + 8 <= fileEnd && pread(cut, header, 8, static_cast<off_t>(chunk)) == 8 &&
+                         std::memcmp(header, "JUNK", 4) == 0;
+         reached |= chunk == at) {
+      std::uint32_t size = 0;
+      std::memcpy(&size, header + 4, 4);
+      chunk += 8 + size;
+    }
+    if (chunk != fileEnd || !reached) {
+      const std::lock_guard hold(mutex);
+      faults.push_back("before the cut to " + std::to_string(at) + " of " + std::to_string(fileEnd) +
+                       " bytes the chunks from " + std::to_string(dataEnd) + " end at " + std::to_string(chunk));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a slow file system
+    const std::lock_guard hold(mutex);
+    ++ended;
+  };
+  const auto cutsEnded = [&] {
+    const std::lock_guard hold(mutex);
+    return ended;
+  };
+  {
+    capture::StaleTail tail(fd.Get(), kOldSize);
+    const std::vector<std::uint8_t> frame(100000, 0x42), counts(16, 0x17);
+    for (int i = 0; i < kCuts + 3; ++i) {
+      const int before = cutsEnded();
+      const std::uint64_t end = dataEnd;
+      iovec part{const_cast<std::uint8_t*>(frame.data()), frame.size()};
+      ASSERT_TRUE(tail.Write(end, &part, 1, [&](const iovec* parts, int n) {
+        const bool written = pwritev(fd.Get(), parts, n, static_cast<off_t>(end)) > 0;
+        if (written) dataEnd = end + frame.size();
+        return written;
+      }));
+      // The frame's counts, written back where the data began.
+      iovec back{const_cast<std::uint8_t*>(counts.data()), counts.size()};
+      ASSERT_TRUE(
+          tail.Write(0, &back, 1, [&](const iovec* parts, int n) { return pwritev(fd.Get(), parts, n, 0) > 0; }));
+      static_cast<void>(tail.Done());
+      EXPECT_LE(cutsEnded() - before, 1) << "frame " << i << " waited for more than one step";
+      if (i == 0) tail.StartCutting(fd.Get());
+      std::unique_lock hold(mutex);
+      const int steps = begun;
+      hold.unlock();
+      tail.AllowStep();  // frame 0's lays the row of chunks, the others' each cut one
+      hold.lock();
+      if (steps < 1 + kCuts) {
+        ASSERT_TRUE(stepBegun.wait_for(hold, std::chrono::seconds(30), [&] { return begun > steps; }))
+            << "no step after frame " << i;
+      }
+    }
+  }
+  capture::AwaitReleases();
+  beforeTruncate = nullptr;
+  beforePwrite = nullptr;
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_EQ(ended, kCuts);
+  struct stat status {};
+  ASSERT_EQ(fstat(fd.Get(), &status), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), dataEnd.load()) << "the old tail was not cut off";
 }
 
 // Links in a row are followed as far as the kernel follows them: forty, not
@@ -541,6 +665,29 @@ TEST_F(RecordingFileTest, RecordingAfterOneThatFilledTheDiskRecordsNormally) {
   }
 }
 
+// A disk filled by something else, where giving the old recording up would
+// not make room for the new one's first frame: the old recording stays.
+TEST_F(RecordingFileTest, OldRecordingIsNotGivenUpWhereThatCannotMakeTheRoom) {
+  const std::string image = folder + ".img";
+  const bool mounted = Mount(folder, "truncate -s 16M '" + image + "' && mkfs.ext4 -q -F '" + image +
+                                         "' && mount -o loop '" + image + "' '" + folder + "'");
+  fs::remove(image);
+  if (!mounted) GTEST_SKIP() << "cannot mount an ext4 image here (needs root and loop devices)";
+  ASSERT_EQ(Record(3), "");
+  const std::string old = Contents(path);
+  {
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::vector<char> block(1 << 16, 1);
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  // A frame far larger than the old recording.
+  bitmap.SetWidth(640);
+  bitmap.SetHeight(480);
+  EXPECT_EQ(Record(2), "Could not add frame");
+  EXPECT_TRUE(Contents(path) == old) << "the old recording was given up for nothing";
+}
+
 TEST_F(RecordingFileTest, WithNoInodeLeftTheOldRecordingStaysAndF1GivesTheOpenError) {
   if (!Root() || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8m,nr_inodes=4") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
@@ -572,9 +719,10 @@ TEST_F(RecordingFileTest, FirstFrameThatCannotBeWrittenKeepsTheOldRecordingOrLea
     }
     if (c.secondName) fs::create_hard_link(path, folder + "/kept.avi");
     const std::string old = c.oldFrames ? Contents(path) : "";
-    // Room for less than the headers and one 64 x 48 frame.
+    // Room for less than the headers and one 64 x 48 frame, below a hard
+    // limit that has none.
     const int status = RunAs(geteuid(), {getegid()}, [this] {
-      const rlimit limit{4096, 4096};
+      const rlimit limit{4096, RLIM_INFINITY};
       signal(SIGXFSZ, SIG_IGN);
       return setrlimit(RLIMIT_FSIZE, &limit) == 0 && Record(2) == "Could not add frame";
     });

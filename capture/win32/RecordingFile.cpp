@@ -162,8 +162,9 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
 // is held from then on without the right to delete it, which readers would
 // otherwise have to share. Both need it closed meanwhile: the path's file is
 // opened again afterwards and must be the new file.
+bool RecordingFile::FrameListed() { return (pending_ == Pending::kNothing && !madeUnderName_) || TakeName(); }
+
 bool RecordingFile::TakeName() {
-  if (pending_ == Pending::kNothing && !madeUnderName_) return true;
   BY_HANDLE_FILE_INFORMATION info{};
   FileId newId, namedId;
   if (!Identify(File().Get(), newId, info)) return false;
