@@ -3,18 +3,17 @@
 #include <charconv>
 
 namespace capture {
-namespace {
 
-std::string PassingNamePrefix(const std::string& name) { return "." + name + ".new-"; }
-
-}  // namespace
-
-std::string PassingName(const std::string& name, unsigned long pid, int attempt) {
-  return PassingNamePrefix(name) + std::to_string(pid) + "-" + std::to_string(attempt);
+std::string PassingNamePrefix(const std::string& name, Passing kind) {
+  return "." + name + (kind == Passing::kNew ? ".new-" : ".old-");
 }
 
-unsigned long PassingNameOwner(std::string_view entry, const std::string& name) {
-  const std::string prefix = PassingNamePrefix(name);
+std::string PassingName(const std::string& name, unsigned long pid, int attempt, Passing kind) {
+  return PassingNamePrefix(name, kind) + std::to_string(pid) + "-" + std::to_string(attempt);
+}
+
+unsigned long PassingNameOwner(std::string_view entry, const std::string& name, Passing kind) {
+  const std::string prefix = PassingNamePrefix(name, kind);
   if (!entry.starts_with(prefix)) return 0;
   entry.remove_prefix(prefix.size());
   unsigned long pid = 0;

@@ -27,7 +27,10 @@
 // On Windows the file is held open for writing with no one else writing
 // (that refuses a read-only file and a file another recorder has open), a
 // new file is made under a passing name and takes the old one's place with
-// ReplaceFileW, which gives it the old one's attributes and security.
+// ReplaceFileW, which gives it the old one's attributes and security; the
+// old file goes aside under a passing name until then, so that a kill
+// midway leaves it for the next start to give the name back to; a
+// recording that filled the drive gives the old one up for room as on Linux.
 #pragma once
 
 #ifndef _WIN32
@@ -75,6 +78,9 @@ class RecordingFile : public FileSink {
   RecordingFile(platform::OwnedFile written, std::wstring path, Pending pending);
   // Gives the new file the path's name; false, with errno set, when it cannot.
   bool TakeName();
+  bool MakeRoom(std::uint64_t needed, int error) override;
+  // Whether freeing the old file would leave room for `needed` more bytes.
+  bool FreeingOldMakesRoom(std::uint64_t needed) const;
 
   std::wstring path_;
   Pending pending_;

@@ -1,10 +1,11 @@
 // The Windows build's recording file under Wine: a new file or a replacement
-// that takes the old one's place only with frame 0 in it, a read-only file
-// and a file another recorder writes refused untouched, strays of gone
-// recorders removed.
+// that takes the old one's place only with frame 0 in it, a recorder killed
+// around that moment, a read-only file and a file another recorder writes
+// refused untouched, strays of gone recorders removed.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,6 +92,58 @@ TEST_F(RecordingFileOnWindows, OldRecordingStaysUntilFrameZeroIsWrittenThenTheNe
   EXPECT_GT(Read(path_).size(), 100u);
 }
 
+// A recorder (avi_record.exe beside the tests) ended with TerminateProcess,
+// as taskkill /F ends one, at moments around its replacement of the old
+// recording: once the next recorder has started, the path names the old
+// recording or the new one every time.
+TEST_F(RecordingFileOnWindows, RecorderKilledAroundTheReplacementLeavesTheOldRecordingOrTheNew) {
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const fs::path recorder = fs::path(self).parent_path() / "avi_record.exe";
+  ASSERT_TRUE(fs::exists(recorder));
+  for (const DWORD delay : {0, 1, 2, 5, 10, 15, 20}) {
+    std::string found;  // per run: the old recording, the new one, or neither
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE("killed " + std::to_string(delay) + " ms after the new file appeared, run " + std::to_string(run));
+      fs::remove_all(folder_);
+      fs::create_directories(folder_);
+      WriteOld("the old recording");
+      HANDLE change = FindFirstChangeNotificationW(folder_.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+      ASSERT_NE(change, INVALID_HANDLE_VALUE);
+      std::wstring command = L"\"" + recorder.wstring() + L"\" \"" + path_.wstring() + L"\" 64 48 100000 3 1";
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION process{};
+      ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                 &startup, &process));
+      // Until the new file appears beside the old one (or the recorder ends).
+      for (HANDLE events[2] = {change, process.hProcess};;) {
+        ASSERT_EQ(WaitForMultipleObjects(2, events, FALSE, 60000), WAIT_OBJECT_0) << "the recorder ended or hung";
+        if (Entries().size() > 1) break;
+        FindNextChangeNotification(change);
+      }
+      FindCloseChangeNotification(change);
+      Sleep(delay);
+      TerminateProcess(process.hProcess, 9);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+      // The next start, which gives the name back where a kill left it to no file.
+      { EXPECT_TRUE(Writer()); }
+      const std::string named = Read(path_);
+      if (named == "the old recording") {
+        found += " old";
+      } else if (named.substr(0, 4) == "RIFF" && named.find("00db") != std::string::npos) {
+        found += " new";
+      } else {
+        found += " lost";
+        ADD_FAILURE() << "test.avi holds neither recording (" << named.size() << " bytes)";
+      }
+    }
+    std::printf("killed %lu ms after the new file appeared:%s\n", delay, found.c_str());
+  }
+}
+
 TEST_F(RecordingFileOnWindows, ReadOnlyFileAndOneAnotherRecorderWritesAreRefusedUntouched) {
   WriteOld("keep me");
   SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY);
@@ -107,6 +160,33 @@ TEST_F(RecordingFileOnWindows, ReadOnlyFileAndOneAnotherRecorderWritesAreRefused
   ASSERT_TRUE(WriteFrame(*first));
 }
 
+// What a recorder killed between ReplaceFileW's two renames leaves: no
+// test.avi, the old recording moved aside, the new file under its passing
+// name. The next recorder gives the old recording its name back, then
+// replaces it.
+TEST_F(RecordingFileOnWindows, OldRecordingAKillLeftAsideTakesItsNameBack) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"cmd.exe /c exit";
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &process));
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::ofstream(folder_ / capture::PassingName("test.avi", process.dwProcessId, 0, capture::Passing::kOld))
+      << "the old recording";
+  std::ofstream(folder_ / capture::PassingName("test.avi", process.dwProcessId, 0)) << "RIFF and frame 0";
+  {
+    const auto writer = Writer();
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(Read(path_), "the old recording");
+    ASSERT_TRUE(WriteFrame(*writer));
+  }
+  EXPECT_EQ(Read(path_).substr(0, 4), "RIFF");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"test.avi"});
+}
+
 TEST_F(RecordingFileOnWindows, PassingNamesOfGoneRecordersAreRemovedAndOthersKept) {
   WriteOld("old");
   // A process started and ended here: its pid names no process now.
@@ -119,20 +199,30 @@ TEST_F(RecordingFileOnWindows, PassingNamesOfGoneRecordersAreRemovedAndOthersKep
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  // A process that lives on (suspended) until the test ends it.
+  PROCESS_INFORMATION running{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                             nullptr, nullptr, &startup, &running));
   const std::string gone = capture::PassingName("test.avi", process.dwProcessId, 0);
   const std::string live = capture::PassingName("test.avi", GetCurrentProcessId(), 7);
+  const std::string another = capture::PassingName("test.avi", running.dwProcessId, 0);
   std::ofstream(folder_ / gone) << "stray";
   std::ofstream(folder_ / live) << "this process's own";
+  std::ofstream(folder_ / another) << "a live recorder's";
   fs::create_directory(folder_ / capture::PassingName("test.avi", process.dwProcessId, 1));
   std::ofstream(folder_ / ".other.avi.new-1-0") << "another file's";
   {
     const auto writer = Writer();
     ASSERT_TRUE(writer);
   }
+  TerminateProcess(running.hProcess, 0);
+  CloseHandle(running.hThread);
+  CloseHandle(running.hProcess);
   const std::vector<std::string> left = Entries();
   EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), live), 1);
-  EXPECT_EQ(left.size(), 4u);  // test.avi, this process's, the folder, the other file's
+  EXPECT_EQ(std::count(left.begin(), left.end(), another), 1) << "a live recorder's file was removed";
+  EXPECT_EQ(left.size(), 5u);  // test.avi, this process's, the live one's, the folder, the other file's
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // The executable comes from $TEXTURE_DEMO_WINDOWS (the Windows build's), the
 // form's own tests from $TEXTURE_DEMO_WINDOWS_FORM_TESTS.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -175,6 +177,39 @@ TEST_F(WindowsProgram, ForcedEndWhileRecordingLeavesEveryWholeFrameReadable) {
   EXPECT_GE(frames, 30);
   EXPECT_GE(FfmpegFrameCount(Recording()), 30);
   EXPECT_GE(GStreamerPacketCount(Recording()), 29);
+}
+
+// The Windows build's recorder (avi_record.exe) under Wine on a 64 MB
+// drive: a recording that filled it leaves room for the next, which gives
+// the old recording up for it.
+TEST(WindowsRecorder, RecordingAfterOneThatFilledTheDriveRecordsNormally) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small drive";
+  const fs::path recorder = fs::path(RequiredPath("TEXTURE_DEMO_WINDOWS")).parent_path() / "avi_record.exe";
+  const fs::path drive = fs::temp_directory_path() / ("windows small drive " + std::to_string(getpid()));
+  const std::string image = drive.string() + ".img";
+  fs::create_directories(drive);
+  const bool mounted =
+      std::system(("truncate -s 64M " + ShellWord(image) + " && mkfs.ext4 -q -F " + ShellWord(image) +
+                   " && mount -o loop " + ShellWord(image) + " " + ShellWord(drive.string()) + " >/dev/null 2>&1")
+                      .c_str()) == 0;
+  fs::remove(image);  // the mount keeps it until it is unmounted
+  if (!mounted) {
+    fs::remove_all(drive);
+    GTEST_SKIP() << "cannot mount an ext4 image here (needs loop devices)";
+  }
+  const auto record = [&](int frames) {
+    return CommandOutput(ShellWord(WINE_RUN) + " " + ShellWord(recorder.string()) + " " +
+                         ShellWord("Z:" + (drive / "test.avi").string()) + " 320 240 " + std::to_string(frames) +
+                         " 3 0 2>/dev/null");
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_NE(record(100000).find("error Could not add frame"), std::string::npos) << "the drive never filled";
+    EXPECT_NE(record(20).find("stopped 20"), std::string::npos);
+    EXPECT_EQ(RecordedFrames((drive / "test.avi").string()), 20u);
+  }
+  umount2(drive.c_str(), MNT_DETACH);
+  fs::remove_all(drive);
 }
 
 // The form's own tests (tests/windows_form_test.cpp) in Wine on this desktop.

@@ -62,34 +62,65 @@ bool Identify(HANDLE file, FileId& id, BY_HANDLE_FILE_INFORMATION& info) {
   return true;
 }
 
+// The identity of the file `path` names; none where it names nothing.
+FileId NamedFile(const std::wstring& path) {
+  const OwnedFile named(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  FileId id;
+  if (!named || !Identify(named.Get(), id, info)) return {};
+  return id;
+}
+
 bool DeleteThroughHandle(HANDLE file) {
   FILE_DISPOSITION_INFO disposition{TRUE};
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-// Removes the new files that killed recorders left under a passing name
-// beside `name` in `folder`: of a process that is gone, and that nobody
-// holds open (a live recorder's file refuses the open).
-void RemoveStrays(const std::wstring& folder, const std::wstring& name) {
+// Runs `act` on each regular file that a recorder now gone left beside
+// `name` in `folder` under a passing name of `kind`, until it returns true.
+template <class Act>
+void ForEachStray(const std::wstring& folder, const std::wstring& name, Passing kind, Act act) {
   WIN32_FIND_DATAW entry{};
-  const std::wstring pattern = folder + L"." + name + L".new-*";
+  const std::wstring pattern = folder + platform::Wide(PassingNamePrefix(platform::Utf8(name), kind)) + L"*";
   HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
   const std::string narrowName = platform::Utf8(name);
   do {
     if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    const unsigned long owner = PassingNameOwner(platform::Utf8(entry.cFileName), narrowName);
+    const unsigned long owner = PassingNameOwner(platform::Utf8(entry.cFileName), narrowName, kind);
     if (owner == 0 || owner == GetCurrentProcessId()) continue;
     if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(owner))) {
       const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
       CloseHandle(process);
       if (running) continue;
     }
-    const OwnedFile stray(CreateFileW((folder + entry.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (stray) DeleteThroughHandle(stray.Get());
+    if (act(folder + entry.cFileName)) break;
   } while (FindNextFileW(search, &entry));
   FindClose(search);
+}
+
+// Where a recorder was killed while its new file took the old one's place
+// (ReplaceFileW moves the old file aside first) and the path names nothing,
+// the old recording it moved aside takes the name back.
+void RecoverReplaced(const std::wstring& folder, const std::wstring& name) {
+  const std::wstring path = folder + name;
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND) return;
+  ForEachStray(folder, name, Passing::kOld,
+               [&](const std::wstring& stray) { return MoveFileExW(stray.c_str(), path.c_str(), 0) != 0; });
+}
+
+// Removes the files that killed recorders left under a passing name beside
+// `name` in `folder`: of a process that is gone, and that nobody holds
+// open (a live recorder's file refuses the open).
+void RemoveStrays(const std::wstring& folder, const std::wstring& name) {
+  for (const Passing kind : {Passing::kNew, Passing::kOld})
+    ForEachStray(folder, name, kind, [](const std::wstring& stray) {
+      const OwnedFile file(
+          CreateFileW(stray.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (file) DeleteThroughHandle(file.Get());
+      return false;
+    });
 }
 
 }  // namespace
@@ -107,6 +138,7 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   const std::wstring wide = platform::Wide(path);
   const auto [folder, name] = SplitPath(wide);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    RecoverReplaced(folder, name);
     // Opening the old file for writing is the check that the user may write
     // it (a read-only file refuses it) and holds off other recorders.
     OwnedFile old = OpenFile(wide, kWriting, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -161,16 +193,18 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
 // ReplaceFileW, which gives it the old file's attributes and security, and
 // is held from then on without the right to delete it, which readers would
 // otherwise have to share. Both need it closed meanwhile: the path's file is
-// opened again afterwards and must be the new file.
+// opened again afterwards and must be the new file. ReplaceFileW is two
+// renames: the old file goes aside under a passing name of its own first,
+// so that a kill between the two leaves it for the next start to give the
+// name back to (RecoverReplaced), and is removed once the new file has the name.
 bool RecordingFile::FrameListed() { return (pending_ == Pending::kNothing && !madeUnderName_) || TakeName(); }
 
 bool RecordingFile::TakeName() {
   BY_HANDLE_FILE_INFORMATION info{};
-  FileId newId, namedId;
+  FileId newId;
   if (!Identify(File().Get(), newId, info)) return false;
   // Another file put in the old one's place meanwhile keeps it.
-  if (pending_ == Pending::kNaming &&
-      (!Identify(old_.Get(), namedId, info) || namedId != FileId{oldVolume_, oldIndex_})) {
+  if (pending_ == Pending::kNaming && NamedFile(path_) != FileId{oldVolume_, oldIndex_}) {
     errno = EEXIST;
     return false;
   }
@@ -179,9 +213,14 @@ bool RecordingFile::TakeName() {
   bool replaced = true;
   DWORD replaceError = ERROR_SUCCESS;
   if (pending_ == Pending::kNaming) {
-    replaced =
-        ReplaceFileW(path_.c_str(), passingPath_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    const auto [folder, name] = SplitPath(path_);
+    const std::wstring aside =
+        folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), 0, Passing::kOld));
+    DeleteFileW(aside.c_str());  // an earlier recording's of this process
+    replaced = ReplaceFileW(path_.c_str(), passingPath_.c_str(), aside.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                            nullptr, nullptr);
     replaceError = GetLastError();
+    if (replaced) DeleteFileW(aside.c_str());
   }
   const bool named = replaced || pending_ == Pending::kNothing;
   OwnedFile reopened = OpenFile(named ? path_ : passingPath_, named ? kWriting : kNew, OPEN_EXISTING);
@@ -204,6 +243,25 @@ bool RecordingFile::TakeName() {
   pending_ = Pending::kNothing;
   madeUnderName_ = false;
   return true;
+}
+
+// The old recording's room is wanted before the new one holds a frame: it
+// gives up its place now, where freeing it makes the room; else it stays.
+bool RecordingFile::MakeRoom(std::uint64_t needed, int error) {
+  return (pending_ == Pending::kNaming && FreeingOldMakesRoom(needed) && TakeName()) ||
+         FileSink::MakeRoom(needed, error);
+}
+
+// The old file's allocated bytes and the room the user has left on its
+// drive, against what is needed.
+bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed) const {
+  FILE_STANDARD_INFO old{};
+  ULARGE_INTEGER room{};
+  const std::wstring folder = SplitPath(path_).first;
+  if (!GetFileInformationByHandleEx(old_.Get(), FileStandardInfo, &old, sizeof old) ||
+      !GetDiskFreeSpaceExW(folder.empty() ? nullptr : folder.c_str(), &room, nullptr, nullptr))
+    return false;
+  return static_cast<std::uint64_t>(old.AllocationSize.QuadPart) + room.QuadPart >= needed;
 }
 
 }  // namespace capture
