@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/winapi/MessageBox.h"
 #include "tests/support/DecodedFrames.h"
+#include "tests/support/Desktop.h"
 #include "tests/support/FixedTick.h"
 #include "tests/support/FormLoop.h"
 #include "tests/support/ImageFixtures.h"
@@ -174,6 +176,36 @@ TEST_F(ProgramCopy, MissingImageIsReportedAndTheCubeGoesOnUntextured) {
   EXPECT_GT(ShareOf(shot, 255, 255, 255, 0, lit), 0.99);
   testing_support::PressKeys(window, "Escape");
   EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
+// Under a window manager the program's message box stays above its main
+// window, also once the main window is clicked (it belongs to the window).
+TEST_F(ProgramCopy, MessageBoxStaysAboveTheClickedMainWindow) {
+  if (!testing_support::UnderWindowManager()) GTEST_SKIP() << "the stacking is a window manager's";
+  std::filesystem::copy_file(platform::ExeDirectory() + "fan3.jpg", directory + "/fan3.jpg");
+  std::filesystem::create_directory(directory + "/test.avi");  // F1 cannot record into a folder
+  RunningProgram program(directory + "/texture-demo");
+  const unsigned long window = WaitForWindow("TTexture demo");
+  ASSERT_NE(window, 0ul);
+  testing_support::WaitForDrawnPicture(window);
+  testing_support::PressKeys(window, "F1");
+  const unsigned long box = WaitForWindow("texture-demo");
+  ASSERT_NE(box, 0ul);
+  const auto listed = [](const std::string& property) {
+    std::vector<unsigned long> windows;
+    const std::string value = CommandOutput("xprop -root " + property);
+    for (std::size_t at = value.find("0x"); at != std::string::npos; at = value.find("0x", at + 2))
+      windows.push_back(std::stoul(value.substr(at), nullptr, 16));
+    return windows;
+  };
+  CommandOutput("xdotool mousemove --window " + std::to_string(window) + " 100 100 click 1");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return listed("_NET_ACTIVE_WINDOW") == std::vector{window}; }))
+      << "the click did not reach the main window";
+  const std::vector<unsigned long> stacking = listed("_NET_CLIENT_LIST_STACKING");  // bottom first
+  const auto at = [&](unsigned long id) { return std::find(stacking.begin(), stacking.end(), id) - stacking.begin(); };
+  EXPECT_GT(at(box), at(window)) << "the main window covers its box";
+  program.Kill(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
 }
 
 }  // namespace

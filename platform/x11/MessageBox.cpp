@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "platform/x11/BoxText.h"
 #include "platform/x11/TopLevelWindow.h"
+#include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
@@ -21,7 +23,8 @@ MessageBoxHandler& Handler() { return X().messageBoxHandler; }
 // to the screen's width; the box is never larger than the screen.
 class Dialog {
  public:
-  Dialog(Display* display, const std::string& text, const std::string& caption)
+  // A box of `owner`'s (0 for none), which window managers keep above it.
+  Dialog(Display* display, const std::string& text, const std::string& caption, ::Window owner)
       : display_(display), text_(display, DefaultScreen(display)) {
     const int screen = DefaultScreen(display_);
     const int screenWidth = DisplayWidth(display_, screen), screenHeight = DisplayHeight(display_, screen);
@@ -42,6 +45,7 @@ class Dialog {
     XChangeProperty(display_, xid_, atoms.messageText, atoms.utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     SetWindowType(display_, xid_, atoms.netWmWindowTypeDialog);
+    if (owner) XSetTransientForHint(display_, xid_, owner);
     AcceptCloseCommand(display_, xid_);
     XSizeHints hints{};
     hints.flags = USPosition | PMinSize | PMaxSize;
@@ -156,7 +160,12 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
     return IDOK;
   }
-  platform::Dialog dialog(display, body, title);
+  // A box without an owner is the application's: it stays above its main
+  // window, the first form window made, where there is one.
+  const std::map<::Window, platform::Window*>& forms = platform::X().windows;
+  const ::Window ownerXid =
+      owner ? static_cast<platform::Window*>(owner)->xid : (forms.empty() ? 0 : forms.begin()->first);
+  platform::Dialog dialog(display, body, title, ownerXid);
   dialog.RunModal();
   return IDOK;
 }
