@@ -164,6 +164,16 @@ void LongestGapAtF1OverALargeOldFile(benchmark::State& state) {
 // over in place.
 void LongestGapAtF1OverALargeOldFileWithASecondName(benchmark::State& state) {
   const std::string secondName = std::string(kPath) + ".kept";
+  // A file system without hard links (exFAT) cannot give the file one.
+  std::error_code error;
+  WriteOldFile(kPath, 0);
+  std::filesystem::create_hard_link(kPath, secondName, error);
+  std::filesystem::remove(secondName);
+  std::filesystem::remove(kPath);
+  if (error) {
+    state.SkipWithError(("no second name here: " + error.message()).c_str());
+    return;
+  }
   LongestGapAround(
       state,
       [&] {
