@@ -185,6 +185,21 @@ void LongestGapAtF1OverALargeOldFileWithASecondName(benchmark::State& state) {
   std::filesystem::remove(secondName);
 }
 
+// F1 over the program's own large recording, made just before (whose pages
+// a FUSE file system would otherwise drop at the next open).
+void LongestGapAtF1OverItsOwnLargeRecording(benchmark::State& state) {
+  LongestGapAround(
+      state,
+      [] {
+        MainForm->DoKeyDown(VK_F1, 0);
+        for (std::uint64_t written = 0; written < kLargeFile; written += 320 * 240 * 3)
+          MainForm->Video->AddFrame(*MainForm->FrameBitmap);
+        MainForm->DoKeyDown(VK_F1, 0);
+        capture::AwaitReleases();  // a user's moment before the next F1
+      },
+      [] { MainForm->DoKeyDown(VK_F1, 0); });
+}
+
 void LongestGapAtTheStopOfARecordingPastOneGibibyte(benchmark::State& state) {
   LongestGapAround(
       state,
@@ -211,6 +226,7 @@ void FiveGaps(benchmark::internal::Benchmark* gaps) {
 }
 BENCHMARK(LongestGapAtF1OverALargeOldFile)->Apply(FiveGaps);
 BENCHMARK(LongestGapAtF1OverALargeOldFileWithASecondName)->Apply(FiveGaps);
+BENCHMARK(LongestGapAtF1OverItsOwnLargeRecording)->Apply(FiveGaps);
 BENCHMARK(LongestGapAtTheStopOfARecordingPastOneGibibyte)->Apply(FiveGaps);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -299,6 +300,18 @@ Replacement MakeReplacement(const Place& place, int old, const struct stat& oldS
   return NoRoom(error) ? Replacement::kRefused : Replacement::kEmptyInPlace;
 }
 
+// Drops a finished recording's pages from the page cache, off the caller's
+// thread: a FUSE file system drops a file's cached pages at its next open
+// instead, which for a large recording takes hundreds of milliseconds that
+// the next F1 would wait for. The copy of the descriptor gives the file's
+// lock up first, as the recording's own is about to be closed.
+void DropCachedPagesInBackground(int fd) {
+  auto copy = std::make_shared<UniqueFd>(dup(fd));
+  if (!*copy) return;
+  flock(copy->Get(), LOCK_UN);
+  RunInBackground([copy] { posix_fadvise(copy->Get(), 0, 0, POSIX_FADV_DONTNEED); });
+}
+
 }  // namespace
 
 RecordingFile::RecordingFile(UniqueFd written, UniqueFd folder, std::string name, Pending pending)
@@ -309,6 +322,8 @@ RecordingFile::~RecordingFile() {
   if (!passingName_.empty()) unlinkat(folder_.Get(), passingName_.c_str(), 0);
   if (madeUnderName_ && StillNamed(folder_.Get(), name_.c_str(), *madeUnderName_))
     unlinkat(folder_.Get(), name_.c_str(), 0);
+  else if (pending_ == Pending::kNothing)
+    DropCachedPagesInBackground(File().Get());
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
