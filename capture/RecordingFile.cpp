@@ -309,7 +309,10 @@ void DropCachedPagesInBackground(int fd) {
   auto copy = std::make_shared<UniqueFd>(dup(fd));
   if (!*copy) return;
   flock(copy->Get(), LOCK_UN);
-  RunInBackground([copy] { posix_fadvise(copy->Get(), 0, 0, POSIX_FADV_DONTNEED); });
+  RunInBackground([copy] {
+    posix_fadvise(copy->Get(), 0, 0, POSIX_FADV_DONTNEED);
+    copy->Reset();
+  });
 }
 
 }  // namespace

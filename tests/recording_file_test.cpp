@@ -744,6 +744,7 @@ int OpenDescriptors() {
 
 TEST_F(RecordingFileTest, ReleaseThreadThatCannotStartClosesTheOldFileHere) {
   ASSERT_EQ(Record(3), "");
+  capture::AwaitReleases();
   const int descriptors = OpenDescriptors();
   const capture::ThreadStarter starter = capture::StartReleaseThread;
   capture::StartReleaseThread = [](std::function<void()>) { return false; };
