@@ -19,6 +19,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A process of this test's, its pid; 0 where none could start. With `held`
+// null it has ended on return, so that its pid names no process now; else
+// it lives on, suspended, and `held` is its handle, for the caller to end.
+DWORD ProcessStarted(HANDLE* held) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"cmd.exe /c exit";
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW | (held ? CREATE_SUSPENDED : 0), nullptr, nullptr, &startup, &process))
+    return 0;
+  CloseHandle(process.hThread);
+  if (held) {
+    *held = process.hProcess;
+  } else {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+  }
+  return process.dwProcessId;
+}
+
 class RecordingFileOnWindows : public ::testing::Test {
  protected:
   RecordingFileOnWindows() { fs::create_directories(folder_); }
@@ -165,18 +186,10 @@ TEST_F(RecordingFileOnWindows, ReadOnlyFileAndOneAnotherRecorderWritesAreRefused
 // name. The next recorder gives the old recording its name back, then
 // replaces it.
 TEST_F(RecordingFileOnWindows, OldRecordingAKillLeftAsideTakesItsNameBack) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::wstring command = L"cmd.exe /c exit";
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                             &startup, &process));
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  std::ofstream(folder_ / capture::PassingName("test.avi", process.dwProcessId, 0, capture::Passing::kOld))
-      << "the old recording";
-  std::ofstream(folder_ / capture::PassingName("test.avi", process.dwProcessId, 0)) << "RIFF and frame 0";
+  const DWORD gone = ProcessStarted(0);
+  ASSERT_NE(gone, 0u);
+  std::ofstream(folder_ / capture::PassingName("test.avi", gone, 0, capture::Passing::kOld)) << "the old recording";
+  std::ofstream(folder_ / capture::PassingName("test.avi", gone, 0)) << "RIFF and frame 0";
   {
     const auto writer = Writer();
     ASSERT_TRUE(writer);
@@ -189,35 +202,25 @@ TEST_F(RecordingFileOnWindows, OldRecordingAKillLeftAsideTakesItsNameBack) {
 
 TEST_F(RecordingFileOnWindows, PassingNamesOfGoneRecordersAreRemovedAndOthersKept) {
   WriteOld("old");
-  // A process started and ended here: its pid names no process now.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::wstring command = L"cmd.exe /c exit";
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                             &startup, &process));
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // A process that lives on (suspended) until the test ends it.
-  PROCESS_INFORMATION running{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
-                             nullptr, nullptr, &startup, &running));
-  const std::string gone = capture::PassingName("test.avi", process.dwProcessId, 0);
+  const DWORD ended = ProcessStarted(0);
+  HANDLE running = nullptr;  // a process that lives on (suspended) until the test ends it
+  const DWORD living = ProcessStarted(&running);
+  ASSERT_NE(ended, 0u);
+  ASSERT_NE(living, 0u);
+  const std::string gone = capture::PassingName("test.avi", ended, 0);
   const std::string live = capture::PassingName("test.avi", GetCurrentProcessId(), 7);
-  const std::string another = capture::PassingName("test.avi", running.dwProcessId, 0);
+  const std::string another = capture::PassingName("test.avi", living, 0);
   std::ofstream(folder_ / gone) << "stray";
   std::ofstream(folder_ / live) << "this process's own";
   std::ofstream(folder_ / another) << "a live recorder's";
-  fs::create_directory(folder_ / capture::PassingName("test.avi", process.dwProcessId, 1));
+  fs::create_directory(folder_ / capture::PassingName("test.avi", ended, 1));
   std::ofstream(folder_ / ".other.avi.new-1-0") << "another file's";
   {
     const auto writer = Writer();
     ASSERT_TRUE(writer);
   }
-  TerminateProcess(running.hProcess, 0);
-  CloseHandle(running.hThread);
-  CloseHandle(running.hProcess);
+  TerminateProcess(running, 0);
+  CloseHandle(running);
   const std::vector<std::string> left = Entries();
   EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), live), 1);
