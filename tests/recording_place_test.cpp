@@ -191,10 +191,10 @@ TEST(MessageBoxUp, CloseSignalEndsTheProgramWithACompleteRecording) {
   std::filesystem::remove(recording);
 }
 
-// A frame that cannot be written (a file-size limit) raises one box; frame
-// 0's keeps the old recording as it was (the program stays recording, as
-// after any failed start), a later one ends the recording. Either way the
-// cube goes on turning, and once the limit is lifted the next F1 records.
+// A frame that cannot be written (a file-size limit) raises one box and
+// ends the recording; frame 0's keeps the old recording as it was. Either
+// way the cube goes on turning, and once the limit is lifted the next F1
+// records.
 TEST(FailedFrame, OneBoxTheCubeTurnsAndTheNextRecordingHasItsFrames) {
   const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
   struct Case {
@@ -203,7 +203,7 @@ TEST(FailedFrame, OneBoxTheCubeTurnsAndTheNextRecordingHasItsFrames) {
     const char* caption;   // after the box
     const char* toRecord;  // the keys that start the next recording
   };
-  for (const Case& c : {Case{"frame 0", "100000", "Capture in progress...", "F1 F1"},
+  for (const Case& c : {Case{"frame 0", "100000", "Not capturing....", "F1"},
                         Case{"a later frame", "5000000", "Not capturing....", "F1"}}) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(recording);
@@ -238,7 +238,8 @@ TEST(FailedFrame, OneBoxTheCubeTurnsAndTheNextRecordingHasItsFrames) {
 // command sent to the main window behind the box change nothing, and once
 // the box is dismissed the same input acts again. The box is the refusal of
 // a test.avi that no one may write; the box's dismissal is dispatched after
-// what was sent to the window before it, so the caption read then tells.
+// what was sent to the window before it, so what is up then tells (an F1
+// that reached the form would have raised the box again).
 TEST(MessageBoxUp, TheFormsTakeNoInputUntilTheBoxIsDismissed) {
   const std::string recording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
   std::filesystem::remove(recording);
@@ -255,17 +256,17 @@ TEST(MessageBoxUp, TheFormsTakeNoInputUntilTheBoxIsDismissed) {
   struct Input {
     const char* name;
     std::function<void(unsigned long window)> send;
-    // What the input does once the box is gone: the caption it leaves, or
-    // the program's end.
-    const char* captionAfterwards;
+    // What the input does once the box is gone: the box again, nothing
+    // (the caption it leaves), or the program's end.
+    bool raisesTheBox;
     bool endsTheProgram;
   };
   const Input inputs[] = {
-      {"F1", [](unsigned long window) { testing_support::PressKeys(window, "F1"); }, "Not capturing....", false},
-      {"Escape", [](unsigned long window) { testing_support::PressKeys(window, "Escape"); }, nullptr, true},
+      {"F1", [](unsigned long window) { testing_support::PressKeys(window, "F1"); }, true, false},
+      {"Escape", [](unsigned long window) { testing_support::PressKeys(window, "Escape"); }, false, true},
       {"click", [](unsigned long window) { CommandOutput("xdotool click --window " + std::to_string(window) + " 1"); },
-       "Capture in progress...", false},
-      {"close command", testing_support::SendCloseCommand, nullptr, true},
+       false, false},
+      {"close command", testing_support::SendCloseCommand, false, true},
   };
   for (const Input& input : inputs) {
     SCOPED_TRACE(input.name);
@@ -278,14 +279,17 @@ TEST(MessageBoxUp, TheFormsTakeNoInputUntilTheBoxIsDismissed) {
     ASSERT_TRUE(testing_support::WaitUntil(
         [] { return CommandOutput("xdotool search --onlyvisible --name '^texture-demo$'").empty(); }));
     EXPECT_TRUE(program.Running()) << "the input behind the box ended the program";
-    EXPECT_EQ(caption(seen.window), "Capture in progress...") << "the input behind the box reached the form";
+    EXPECT_EQ(caption(seen.window), "Not capturing....") << "the input behind the box reached the form";
 
     input.send(seen.window);
     if (input.endsTheProgram) {
       EXPECT_EQ(program.WaitForExit(10000), 0);
       continue;
     }
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return caption(seen.window) == input.captionAfterwards; }));
+    if (input.raisesTheBox) {
+      EXPECT_NE(testing_support::WaitForWindow("texture-demo"), 0ul);
+    }
+    EXPECT_EQ(caption(seen.window), "Not capturing....");
     program.Kill(SIGTERM);
     EXPECT_EQ(program.WaitForExit(10000), 0);
   }

@@ -107,7 +107,8 @@ TEST_F(WindowsProgram, WithoutItsTextureTheBmpUnitBoxComesThenTheCubeTurnsUntext
 }
 
 // The box is the platform's own, which keeps the forms from input while it
-// is up: F1 and Esc sent to the window then do nothing.
+// is up: F1 and Esc sent to the window then do nothing. Nothing records
+// after the failed start: the caption says so.
 TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouchedAndTheFormTakesNoKeyWhileTheBoxIsUp) {
   SetUpFolder();
   std::ofstream(Recording()) << "an old recording";
@@ -125,7 +126,7 @@ TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouchedAndTheFormTakesNoKeyWh
     // the focus as far as the window manager lets it.
     CommandOutput("xdotool windowactivate " + std::to_string(window) + " windowfocus " + std::to_string(window) +
                   " key " + key + " 2>/dev/null");
-    EXPECT_EQ(Caption(window), "Capture in progress...") << key;
+    EXPECT_EQ(Caption(window), "Not capturing....") << key;
     EXPECT_TRUE(program->Running()) << key;
   }
   PressKeys(box, "Return");
