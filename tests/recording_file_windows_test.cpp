@@ -137,10 +137,11 @@ TEST_F(RecordingFileOnWindows, RecorderKilledAroundTheReplacementLeavesTheOldRec
       PROCESS_INFORMATION process{};
       ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                                  &startup, &process));
-      // Until the new file appears beside the old one (or the recorder ends).
+      // Until the new file appears beside the old one, or has already taken
+      // its place (or the recorder ends).
       for (HANDLE events[2] = {change, process.hProcess};;) {
         ASSERT_EQ(WaitForMultipleObjects(2, events, FALSE, 60000), WAIT_OBJECT_0) << "the recorder ended or hung";
-        if (Entries().size() > 1) break;
+        if (Entries().size() > 1 || Read(path_) != "the old recording") break;
         FindNextChangeNotification(change);
       }
       FindCloseChangeNotification(change);
