@@ -359,6 +359,15 @@ TEST(StaleTail, FramesWaitForOneStepAtMostAndTheChunksAlwaysReachTheFilesEnd) {
     const std::lock_guard hold(mutex);
     return ended;
   };
+  // However the test ends, the cutting is over and the hooks are gone
+  // before what they use is.
+  struct Unhooked {
+    ~Unhooked() {
+      capture::AwaitReleases();
+      beforeTruncate = nullptr;
+      beforePwrite = nullptr;
+    }
+  } unhooked;
   {
     capture::StaleTail tail(fd.Get(), kOldSize);
     const std::vector<std::uint8_t> frame(100000, 0x42), counts(16, 0x17);
@@ -390,8 +399,6 @@ TEST(StaleTail, FramesWaitForOneStepAtMostAndTheChunksAlwaysReachTheFilesEnd) {
     }
   }
   capture::AwaitReleases();
-  beforeTruncate = nullptr;
-  beforePwrite = nullptr;
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_EQ(ended, kCuts);
   struct stat status {};

@@ -135,8 +135,26 @@ TEST_F(RecordingFileOnWindows, RecorderKilledAroundTheReplacementLeavesTheOldRec
       STARTUPINFOW startup{};
       startup.cb = sizeof startup;
       PROCESS_INFORMATION process{};
-      ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                 &startup, &process));
+      ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                                 nullptr, nullptr, &startup, &process));
+      // The recorder ends with the test, however the test ends: with this
+      // run, and with the test's process through the job it is put in.
+      struct Ended {
+        PROCESS_INFORMATION& process;
+        HANDLE job;
+        ~Ended() {
+          TerminateProcess(process.hProcess, 9);
+          WaitForSingleObject(process.hProcess, INFINITE);
+          CloseHandle(process.hThread);
+          CloseHandle(process.hProcess);
+          CloseHandle(job);
+        }
+      } ended{process, CreateJobObjectW(nullptr, nullptr)};
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      if (ended.job && SetInformationJobObject(ended.job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        AssignProcessToJobObject(ended.job, process.hProcess);
+      ResumeThread(process.hThread);
       // Until the new file appears beside the old one, or has already taken
       // its place (or the recorder ends).
       for (HANDLE events[2] = {change, process.hProcess};;) {
@@ -148,8 +166,6 @@ TEST_F(RecordingFileOnWindows, RecorderKilledAroundTheReplacementLeavesTheOldRec
       Sleep(delay);
       TerminateProcess(process.hProcess, 9);
       WaitForSingleObject(process.hProcess, INFINITE);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
       // The next start, which gives the name back where a kill left it to no file.
       { EXPECT_TRUE(Writer()); }
       const std::string named = Read(path_);
