@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "capture/RecordingFile.h"
 #include "capture/RiffBuilder.h"
 #include "platform/base/CheckedSize.h"
 
@@ -54,12 +53,6 @@ std::int32_t FormatField(const std::vector<std::uint8_t>& format, std::size_t of
 bool WithinOnePage(std::uint64_t from, std::uint64_t to) { return from / kPageSize == (to - 1) / kPageSize; }
 
 }  // namespace
-
-std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path) {
-  std::unique_ptr<RecordingFile> file = RecordingFile::Open(path);
-  if (!file) return nullptr;
-  return std::make_unique<AviWriter>(std::move(file));
-}
 
 AviWriter::AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize)
     : sink_(std::move(sink)), riffPartSize_(riffPartSize) {}

@@ -38,10 +38,6 @@ class AviWriter {
   // Entries the super index has room for.
   static constexpr std::uint32_t kSuperIndexCapacity = 4096;
 
-  // Opens the file as RecordingFile does; null when it is refused or
-  // cannot be created.
-  [[nodiscard]] static std::unique_ptr<AviWriter> Create(const std::string& path);
-
   // Writes into `sink`, closing a RIFF part where it would grow past
   // `riffPartSize`.
   explicit AviWriter(std::unique_ptr<WriteSink> sink, std::uint64_t riffPartSize = kRiffLimit);

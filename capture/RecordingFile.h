@@ -33,92 +33,17 @@
 // recording that filled the drive gives the old one up for room as on Linux.
 #pragma once
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include <memory>
-#include <optional>
 #include <string>
 
-#ifndef _WIN32
-#include "capture/StaleTail.h"
-#endif
 #include "capture/WriteSink.h"
 
 namespace capture {
 
-class RecordingFile : public FileSink {
- public:
-  // The file at `path`; null, with errno set, when it is refused or cannot
-  // be created.
-  [[nodiscard]] static std::unique_ptr<RecordingFile> Open(const std::string& path);
-
-  // Gives up a new file that never took its place: the old file stays, and
-  // a file made for a recording that never held a frame goes again.
-  ~RecordingFile() override;
-  RecordingFile(const RecordingFile&) = delete;
-  RecordingFile& operator=(const RecordingFile&) = delete;
-
-  bool FrameListed() override;
-#ifndef _WIN32
-  bool BeginWriting(std::uint64_t size) override;
-  bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
-  void CutTo(std::uint64_t size) override;
-#endif
-
- private:
-  // What is still to be done to the file at the path.
-  enum class Pending {
-    kNothing,  // the file written is the one the path names
-    kNaming,   // the file written is to take the place of the one the path names
-  };
-
-#ifdef _WIN32
-  RecordingFile(platform::OwnedFile written, std::wstring path, Pending pending);
-  // Gives the new file the path's name; false, with errno set, when it cannot.
-  bool TakeName();
-  bool MakeRoom(std::uint64_t needed, int error) override;
-  // Whether freeing the old file would leave room for `needed` more bytes.
-  bool FreeingOldMakesRoom(std::uint64_t needed) const;
-
-  std::wstring path_;
-  Pending pending_;
-  std::wstring passingPath_;  // of the new file, while it has its passing name
-  // The file the path names, while this one is to replace it: open, so that
-  // no other recorder starts on it meanwhile; and its identity.
-  platform::OwnedFile old_;
-  std::uint32_t oldVolume_ = 0;
-  std::uint64_t oldIndex_ = 0;
-  bool madeUnderName_ = false;  // a new file under the path's name, holding no frame yet
-#else
-  RecordingFile(platform::UniqueFd written, platform::UniqueFd folder, std::string name, Pending pending);
-  // Gives the new file the path's name in the old one's place; false, with
-  // errno set, when it cannot.
-  bool TakeName();
-  bool MakeRoom(std::uint64_t needed, int error) override;
-  // Whether freeing the old file would leave room for `needed` more bytes.
-  bool FreeingOldMakesRoom(std::uint64_t needed, int error) const;
-
-  platform::UniqueFd folder_;  // where the path's file lies
-  std::string name_;           // its name there
-  Pending pending_;
-  // The file the path names, while this one is to replace it: locked, so
-  // that no other recorder starts on it meanwhile. Once replaced it is kept
-  // until the recording ends, its blocks freed then off the caller's thread
-  // (a FUSE file system frees them in its daemon, which would hold up the
-  // new recording's writes meanwhile), or at once where the disk needs room.
-  platform::UniqueFd old_;
-  bool oldReplaced_ = false;
-  struct stat oldStatus_ {};
-  std::string passingName_;  // of the new file, where it has one before it takes the path's
-  // The old recording's bytes past the new one's end, where it is written
-  // over in place, while any are left.
-  std::unique_ptr<StaleTail> stale_;
-  // A file made here under the path's name, while it holds no frame: it goes
-  // again with the recording that could not begin.
-  std::optional<struct stat> madeUnderName_;
-#endif
-};
+// The file at `path`, as the sink a recording is written to; null, with
+// errno set, when it is refused or cannot be created. Given up before a
+// frame is listed, it leaves the old file as it was, and a file made for
+// the recording goes again.
+[[nodiscard]] std::unique_ptr<WriteSink> OpenRecordingFile(const std::string& path);
 
 }  // namespace capture

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "capture/AviWriter.h"
+#include "capture/RecordingFile.h"
 #include "platform/base/HandleRegistry.h"
 
 namespace capture {
@@ -70,9 +71,9 @@ HRESULT AVIFileOpenA(PAVIFILE* file, const char* fileName, UINT mode, void*) {
   if (!file) return AVIERR_BADPARAM;
   *file = nullptr;
   if (!fileName || (mode & (OF_CREATE | OF_WRITE)) != (OF_CREATE | OF_WRITE)) return AVIERR_UNSUPPORTED;
-  std::unique_ptr<capture::AviWriter> writer = capture::AviWriter::Create(fileName);
-  if (!writer) return AVIERR_FILEOPEN;
-  *file = capture::Files().Add(std::make_unique<AviFile>(std::move(writer)));
+  std::unique_ptr<capture::WriteSink> recording = capture::OpenRecordingFile(fileName);
+  if (!recording) return AVIERR_FILEOPEN;
+  *file = capture::Files().Add(std::make_unique<AviFile>(std::make_unique<capture::AviWriter>(std::move(recording))));
   return AVIERR_OK;
 }
 

@@ -33,8 +33,8 @@
 
 #include "capture/FileRelease.h"
 #include "capture/GLRenderToVideo.h"
-#include "capture/StaleTail.h"
-#include "platform/base/UniqueFd.h"
+#include "capture/linux/StaleTail.h"
+#include "platform/base/linux/UniqueFd.h"
 #include "tests/support/RiffReader.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "capture/AviWriter.h"
 #include "capture/PassingName.h"
+#include "capture/RecordingFile.h"
 #include "capture/RiffBuilder.h"
 
 namespace {
@@ -62,8 +63,9 @@ class RecordingFileOnWindows : public ::testing::Test {
 
   // A writer on the file with a 2 x 2 24-bit format, or null where refused.
   std::unique_ptr<capture::AviWriter> Writer() const {
-    std::unique_ptr<capture::AviWriter> writer = capture::AviWriter::Create(Path());
-    if (!writer) return nullptr;
+    std::unique_ptr<capture::WriteSink> file = capture::OpenRecordingFile(Path());
+    if (!file) return nullptr;
+    auto writer = std::make_unique<capture::AviWriter>(std::move(file));
     writer->SetStreamHeader(
         {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, 2, 2}});
     std::uint8_t format[40] = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24};

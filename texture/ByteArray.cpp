@@ -1,16 +1,12 @@
 #include "texture/ByteArray.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "platform/base/Pages.h"
 
 namespace {
 constexpr std::size_t kHugePage = 2u << 20;
@@ -34,34 +30,9 @@ ByteArray& ByteArray::operator=(ByteArray&& other) noexcept {
   return *this;
 }
 
-namespace {
-
-// Zeroed pages of the system for `length` bytes, null when there are none.
-void* MapPages(std::size_t length) {
-#ifdef _WIN32
-  return VirtualAlloc(nullptr, length, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-#else
-  void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-  madvise(block, length, MADV_HUGEPAGE);
-  return block;
-#endif
-}
-
-void UnmapPages(void* block, std::size_t length) {
-#ifdef _WIN32
-  (void)length;
-  VirtualFree(block, 0, MEM_RELEASE);
-#else
-  munmap(block, length);
-#endif
-}
-
-}  // namespace
-
 void ByteArray::Clear() {
   if (mapped_)
-    UnmapPages(data_, (size_ + kHugePage - 1) / kHugePage * kHugePage);
+    platform::UnmapPages(data_, (size_ + kHugePage - 1) / kHugePage * kHugePage);
   else
     std::free(data_);
   data_ = nullptr;
@@ -79,7 +50,7 @@ void ByteArray::Resize(std::size_t size) {
   ByteArray grown;
   if (size >= kHugePage) {
     const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
-    void* block = MapPages(length);
+    void* block = platform::MapPages(length);
     if (!block) throw std::bad_alloc();
     grown.data_ = static_cast<std::uint8_t*>(block);
     grown.mapped_ = true;

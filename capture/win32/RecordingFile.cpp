@@ -1,11 +1,12 @@
-#include "capture/RecordingFile.h"
+#include "capture/win32/RecordingFile.h"
 
 #include <windows.h>
 
 #include <cerrno>
 
 #include "capture/PassingName.h"
-#include "platform/base/Utf16.h"
+#include "platform/base/win32/SystemError.h"
+#include "platform/base/win32/Utf16.h"
 
 namespace capture {
 namespace {
@@ -22,23 +23,9 @@ constexpr DWORD kWriting = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kNew = kWriting | DELETE;
 constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
-void SetErrnoFromSystem() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: errno = EBUSY; break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-    default: errno = EACCES; break;
-  }
-}
-
 OwnedFile OpenFile(const std::wstring& path, DWORD access, DWORD creation, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
   OwnedFile file(CreateFileW(path.c_str(), access, kSharing, nullptr, creation, flags, nullptr));
-  if (!file) SetErrnoFromSystem();
+  if (!file) platform::SetErrnoFromLastError();
   return file;
 }
 
@@ -236,7 +223,7 @@ bool RecordingFile::TakeName() {
   SetFile(std::move(reopened));
   if (!replaced) {
     SetLastError(replaceError);
-    SetErrnoFromSystem();
+    platform::SetErrnoFromLastError();
     return false;
   }
   passingPath_.clear();
@@ -263,5 +250,7 @@ bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed) const {
     return false;
   return static_cast<std::uint64_t>(old.AllocationSize.QuadPart) + room.QuadPart >= needed;
 }
+
+std::unique_ptr<WriteSink> OpenRecordingFile(const std::string& path) { return RecordingFile::Open(path); }
 
 }  // namespace capture

@@ -5,9 +5,8 @@
 // Internal to the platform layer.
 #pragma once
 
-#ifndef _WIN32
-#include <signal.h>
-#endif
+#include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -19,23 +18,16 @@ class CloseSignals {
   CloseSignals(const CloseSignals&) = delete;
   CloseSignals& operator=(const CloseSignals&) = delete;
 
-#ifdef _WIN32
-  // Set once a request has arrived.
-  void* Event() const { return arrived_; }
-#else
-  // Readable once a signal has arrived; -1 when no pipe could be made.
-  int Fd() const { return readFd_; }
-#endif
+  // What the loop waits on: on Linux a descriptor readable once a signal has
+  // arrived (-1 when no pipe could be made), on Windows an event set once a
+  // request has arrived.
+  std::intptr_t Waitable() const;
   // Whether a signal arrived since the last call.
   bool Take();
 
  private:
-#ifdef _WIN32
-  void* arrived_ = nullptr;  // an event the console handler sets
-#else
-  int readFd_ = -1;
-  struct sigaction previous_[3]{};
-#endif
+  struct Handlers;  // each system's own
+  std::unique_ptr<Handlers> handlers_;
 };
 
 }  // namespace platform

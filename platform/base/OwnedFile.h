@@ -3,12 +3,12 @@
 #pragma once
 
 #ifdef _WIN32
-#include "platform/base/UniqueHandle.h"
+#include "platform/base/win32/UniqueHandle.h"
 namespace platform {
 using OwnedFile = UniqueHandle;
 }
 #else
-#include "platform/base/UniqueFd.h"
+#include "platform/base/linux/UniqueFd.h"
 namespace platform {
 using OwnedFile = UniqueFd;
 }

@@ -46,7 +46,7 @@ void WaitForEvents(std::uint64_t until, const CloseSignals& signals) {
     const std::uint64_t now = MonotonicMicroseconds();
     timeout = until > now ? static_cast<DWORD>((until - now + 999) / 1000) : 0;
   }
-  HANDLE event = signals.Event();
+  HANDLE event = reinterpret_cast<HANDLE>(signals.Waitable());
   MsgWaitForMultipleObjectsEx(event ? 1 : 0, event ? &event : nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/base/Utf16.h"
+#include "platform/base/win32/Utf16.h"
 #include "platform/win32/Window.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 
 #include "platform/forms/WindowSystem.h"
 #include "platform/winapi/Gdi.h"
-#include "platform/winapi/GdiObjects.h"
+#include "platform/winapi/linux/GdiObjects.h"
 
 namespace platform {
 

@@ -70,7 +70,7 @@ void DispatchPendingEvents() {
 }
 
 void WaitForEvents(std::uint64_t until, const CloseSignals& signals) {
-  const int wakeFd = signals.Fd();
+  const int wakeFd = static_cast<int>(signals.Waitable());
   const std::uint64_t now = MonotonicMicroseconds();
   const std::uint64_t wait = until > now ? until - now : 0;
   const timespec timeout{static_cast<time_t>(wait / 1000000u), static_cast<long>(wait % 1000000u) * 1000};

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/winapi/GdiObjects.h"
+#include "platform/winapi/linux/GdiObjects.h"
 #include "platform/x11/PixelFormatTable.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <climits>
 
-#include "platform/winapi/GdiObjects.h"
+#include "platform/winapi/linux/GdiObjects.h"
 #include "platform/x11/PixelFormatTable.h"
 #include "platform/x11/PresentedFrame.h"
 #include "platform/x11/Window.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/UniqueFd.h"
+#include "platform/base/linux/UniqueFd.h"
 
 namespace testing_support {
 

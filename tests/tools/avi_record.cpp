@@ -22,7 +22,7 @@
 #include "capture/GLRenderToVideo.h"
 #include "tests/support/FramePattern.h"
 #ifdef _WIN32
-#include "platform/base/Utf16.h"
+#include "platform/base/win32/Utf16.h"
 #endif
 
 namespace {

@@ -20,10 +20,14 @@ BOOL WINAPI MarkCloseRequest(DWORD event) {
 
 }  // namespace
 
-CloseSignals::CloseSignals() {
-  arrived = arrived_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+struct CloseSignals::Handlers {
+  HANDLE arrived = nullptr;  // an event the console handler sets
+};
+
+CloseSignals::CloseSignals() : handlers_(std::make_unique<Handlers>()) {
+  arrived = handlers_->arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (arrived_ && closed) SetConsoleCtrlHandler(MarkCloseRequest, TRUE);
+  if (handlers_->arrived && closed) SetConsoleCtrlHandler(MarkCloseRequest, TRUE);
 }
 
 CloseSignals::~CloseSignals() {
@@ -31,8 +35,11 @@ CloseSignals::~CloseSignals() {
   if (closed) SetEvent(closed);
 }
 
+std::intptr_t CloseSignals::Waitable() const { return reinterpret_cast<std::intptr_t>(handlers_->arrived); }
+
 bool CloseSignals::Take() {
-  return arrived_ && WaitForSingleObject(arrived_, 0) == WAIT_OBJECT_0 && ResetEvent(arrived_);
+  const HANDLE event = handlers_->arrived;
+  return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0 && ResetEvent(event);
 }
 
 }  // namespace platform

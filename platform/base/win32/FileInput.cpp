@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/base/Utf16.h"
+#include "platform/base/win32/Utf16.h"
 
 namespace platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/base/Utf16.h"
+#include "platform/base/win32/Utf16.h"
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "platform/base/CloseSignals.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,30 +22,37 @@ void MarkCloseRequest(int) {
 
 }  // namespace
 
-CloseSignals::CloseSignals() {
+struct CloseSignals::Handlers {
+  int readFd = -1;
+  struct sigaction previous[3]{};
+};
+
+CloseSignals::CloseSignals() : handlers_(std::make_unique<Handlers>()) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  readFd_ = fds[0];
+  handlers_->readFd = fds[0];
   writeFd = fds[1];
   struct sigaction action {};
   action.sa_handler = &MarkCloseRequest;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &handlers_->previous[i]);
 }
 
 CloseSignals::~CloseSignals() {
-  if (readFd_ < 0) return;
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  if (handlers_->readFd < 0) return;
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &handlers_->previous[i], nullptr);
   close(writeFd);
   writeFd = -1;
-  close(readFd_);
+  close(handlers_->readFd);
 }
+
+std::intptr_t CloseSignals::Waitable() const { return handlers_->readFd; }
 
 bool CloseSignals::Take() {
   bool arrived = false;
   char buffer[16];
-  while (readFd_ >= 0 && read(readFd_, buffer, sizeof buffer) > 0) arrived = true;
+  while (handlers_->readFd >= 0 && read(handlers_->readFd, buffer, sizeof buffer) > 0) arrived = true;
   return arrived;
 }
 

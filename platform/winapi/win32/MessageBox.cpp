@@ -1,6 +1,6 @@
 #include "platform/winapi/MessageBox.h"
 
-#include "platform/base/Utf16.h"
+#include "platform/base/win32/Utf16.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 
 #include "platform/winapi/DibStride.h"
 #include "platform/winapi/Gdi.h"
-#include "platform/winapi/GdiObjects.h"
+#include "platform/winapi/linux/GdiObjects.h"
 
 namespace platform {
 namespace {

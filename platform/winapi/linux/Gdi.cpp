@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/base/HandleRegistry.h"
-#include "platform/winapi/GdiObjects.h"
+#include "platform/winapi/linux/GdiObjects.h"
 
 namespace platform {
 namespace {

@@ -1,31 +1,12 @@
 #include "capture/PositionedWrite.h"
 
+#include <windows.h>
+
 #include <cerrno>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/base/win32/SystemError.h"
 
 namespace capture {
-
-#ifdef _WIN32
-
-namespace {
-
-void SetErrnoFromSystem() {
-  switch (GetLastError()) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-    case ERROR_FILE_TOO_LARGE: errno = EFBIG; break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: errno = EACCES; break;
-    default: errno = EIO; break;
-  }
-}
-
-}  // namespace
 
 // Windows gathers only whole pages (WriteFileGather): one positioned
 // WriteFile per part, in order, stopping where one stops short.
@@ -43,7 +24,7 @@ std::int64_t PositionedWrite(const platform::OwnedFile& file, std::uint64_t offs
       DWORD written = 0;
       if (!WriteFile(file.Get(), data, ask, &written, &at)) {
         if (total > 0) return total;
-        SetErrnoFromSystem();
+        platform::SetErrnoFromLastError();
         return -1;
       }
       total += written;
@@ -59,24 +40,10 @@ bool CutFile(const platform::OwnedFile& file, std::uint64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
   if (SetFileInformationByHandle(file.Get(), FileEndOfFileInfo, &end, sizeof end)) return true;
-  SetErrnoFromSystem();
+  platform::SetErrnoFromLastError();
   return false;
 }
 
 bool NoRoomLeft(int error) { return error == ENOSPC; }
-
-#else
-
-std::int64_t PositionedWrite(const platform::OwnedFile& file, std::uint64_t offset, const iovec* parts, int count) {
-  return pwritev(file.Get(), parts, count, static_cast<off_t>(offset));
-}
-
-bool CutFile(const platform::OwnedFile& file, std::uint64_t size) {
-  return ftruncate(file.Get(), static_cast<off_t>(size)) == 0;
-}
-
-bool NoRoomLeft(int error) { return error == ENOSPC || error == EDQUOT; }
-
-#endif
 
 }  // namespace capture

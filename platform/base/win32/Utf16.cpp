@@ -1,4 +1,4 @@
-#include "platform/base/Utf16.h"
+#include "platform/base/win32/Utf16.h"
 
 #include <windows.h>
 

@@ -9,7 +9,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "platform/base/Utf16.h"
+#include "platform/base/win32/Utf16.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/RecordingFile.h"
+#include "capture/linux/RecordingFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,7 +22,7 @@
 
 #include "capture/FileRelease.h"
 #include "capture/PassingName.h"
-#include "platform/base/UniqueFd.h"
+#include "platform/base/linux/UniqueFd.h"
 
 namespace capture {
 namespace {
@@ -465,5 +465,7 @@ bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed, int error) const {
   if (error == ENOSPC && fstatvfs(File().Get(), &disk) == 0) room += std::uint64_t{disk.f_bavail} * disk.f_frsize;
   return room >= needed;
 }
+
+std::unique_ptr<WriteSink> OpenRecordingFile(const std::string& path) { return RecordingFile::Open(path); }
 
 }  // namespace capture

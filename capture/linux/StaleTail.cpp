@@ -1,4 +1,4 @@
-#include "capture/StaleTail.h"
+#include "capture/linux/StaleTail.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capture/FileRelease.h"
-#include "platform/base/UniqueFd.h"
+#include "platform/base/linux/UniqueFd.h"
 
 namespace capture {
 
