@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/IconPicture.h"
 #include "app/Main.h"
 #include "capture/FileRelease.h"
 #include "glbinding/Startup.h"
@@ -17,7 +18,6 @@
 #include "platform/base/SysUtils.h"
 #include "platform/winapi/MessageBox.h"
 #include "platform/winapi/Session.h"
-#include "tools/IconPicture.h"
 
 namespace {
 

@@ -15,7 +15,9 @@ add_library(imagefixtures support/ImageFixtures.cpp)
 target_include_directories(imagefixtures PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(imagefixtures PUBLIC JPEG::JPEG)
 
-add_executable(windows_unit_tests binding_windows_test.cpp recording_file_windows_test.cpp system_helpers_test.cpp)
+# With the helpers' tests the Linux build's unit tests run too.
+add_executable(windows_unit_tests windows_unit_tests/binding_windows_test.cpp
+  windows_unit_tests/recording_file_windows_test.cpp unit_tests/system_helpers_test.cpp)
 target_link_libraries(windows_unit_tests PRIVATE capture glbinding imagedecoders imagefixtures platform
   GTest::gtest_main)
 # Discovery starts Wine: seconds where its server is not running yet.
@@ -37,7 +39,8 @@ set_tests_properties(ProgramImportsSystemDllsOnly PROPERTIES LABELS unit TIMEOUT
 
 # The main form in the test's own process, on the desktop the program tests
 # start (run by them).
-add_executable(windows_form_tests windows_form_test.cpp support/win32/PlatformFrame.cpp support/win32/WindowImage.cpp)
+add_executable(windows_form_tests windows_form_tests/windows_form_test.cpp windows_form_tests/PlatformFrame.cpp
+  windows_form_tests/WindowImage.cpp)
 target_link_libraries(windows_form_tests PRIVATE mainform vfw32 GTest::gtest)
 
 add_executable(avi_record tools/avi_record.cpp)
@@ -49,7 +52,7 @@ target_link_libraries(avi_record PRIVATE capture shell32)
 find_program(WINE64 wine64 PATHS /usr/lib/wine REQUIRED)
 set(desktop_prefix ${CMAKE_BINARY_DIR}/wine-desktop)
 add_custom_command(OUTPUT ${desktop_prefix}/system.reg
-  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${desktop_prefix} DISPLAY= ${PROJECT_SOURCE_DIR}/tools/wine-prefix
+  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${desktop_prefix} DISPLAY= ${PROJECT_SOURCE_DIR}/cmake/wine-prefix
   COMMENT "Making the Wine prefix of the program's tests" VERBATIM)
 add_custom_target(desktop_wine_prefix DEPENDS ${desktop_prefix}/system.reg)
 

@@ -5,7 +5,7 @@
 // libjpeg's header needs FILE and size_t declared first.
 #include <jpeglib.h>
 
-#include "tools/FanPicture.h"
+#include "app/FanPicture.h"
 
 using fan_picture::kSize;
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "tools/IconPicture.h"
+#include "app/IconPicture.h"
 
 namespace {
 

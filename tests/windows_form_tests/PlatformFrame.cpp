@@ -1,4 +1,4 @@
-#include "tests/support/win32/PlatformFrame.h"
+#include "tests/windows_form_tests/PlatformFrame.h"
 
 #include <windows.h>
 // The AVI file services', after the system's base header.

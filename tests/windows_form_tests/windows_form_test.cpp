@@ -9,7 +9,7 @@
 
 #include "glbinding/Startup.h"
 #include "tests/support/FormRecording.h"
-#include "tests/support/win32/PlatformFrame.h"
+#include "tests/windows_form_tests/PlatformFrame.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "tools/FanPicture.h"
+#include "app/FanPicture.h"
 
 namespace icon_picture {
 

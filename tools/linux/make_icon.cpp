@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/IconPicture.h"
+#include "app/IconPicture.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
