@@ -16,8 +16,8 @@
 #include "glbinding/Startup.h"
 #include "platform/base/RecordingPlace.h"
 #include "platform/base/SysUtils.h"
+#include "platform/forms/WindowSystem.h"
 #include "platform/winapi/MessageBox.h"
-#include "platform/winapi/Session.h"
 
 namespace {
 

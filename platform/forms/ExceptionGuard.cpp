@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/base/SysUtils.h"
-#include "platform/winapi/MessageBox.h"
+#include "platform/forms/WindowSystem.h"
 
 namespace platform {
 namespace {
@@ -20,7 +20,7 @@ std::string ProgramTitle() {
   return name;
 }
 
-void ShowException(const char* message) { MessageBoxA(nullptr, message, ProgramTitle().c_str(), MB_OK | MB_ICONERROR); }
+void ShowException(const char* message) { ShowErrorBox(message, ProgramTitle().c_str()); }
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 
 #include "platform/forms/ExceptionGuard.h"
 #include "platform/forms/Graphics.h"
+#include "platform/forms/SystemHandles.h"
 #include "platform/forms/WindowSystem.h"
-#include "platform/winapi/Session.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ class FormLink final : public WindowOwner {
  public:
   explicit FormLink(TForm* form) : form_(form) {}
   void CloseCommand() override { form_->Close(); }
-  void KeyDown(WORD key, KeyModifiers modifiers) override {
+  void KeyDown(KeyCode key, KeyModifiers modifiers) override {
     form_->DoKeyDown(key,
                      (modifiers.shift ? ssShift : 0) | (modifiers.alt ? ssAlt : 0) | (modifiers.ctrl ? ssCtrl : 0));
   }
@@ -50,7 +50,7 @@ bool TForm::HandleAllocated() const { return platform::HasSystemWindow(*window_)
 
 HWND TForm::Handle() {
   if (!HandleAllocated()) CreateWindowHandle();
-  return platform::HandleOf(*window_);
+  return platform::AsHwnd(platform::HandleOf(*window_));
 }
 
 int TForm::ClientWidth() const { return State().clientWidth; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/forms/SystemHandles.h"
 #include "platform/forms/WindowSystem.h"
 
 namespace platform {
@@ -22,23 +23,29 @@ void Stretch(const std::uint32_t* source, int sourceStride, int sourceWidth, int
   }
 }
 
+BitmapPixels PixelsOfBitmap(HBITMAP bitmap) { return PixelsOf(AsBitmapHandle(bitmap)); }
+
+HBITMAP Resized(HBITMAP bitmap, int width, int height) {
+  return AsHbitmap(ResizeBitmap(AsBitmapHandle(bitmap), width, height));
+}
+
 }  // namespace
 }  // namespace platform
 
-using platform::PixelsOf;
+using platform::PixelsOfBitmap;
 
-TBitmap::TBitmap() : handle_(platform::NewBitmap()), canvas_(this) {}
+TBitmap::TBitmap() : handle_(platform::AsHbitmap(platform::NewBitmap())), canvas_(this) {}
 
-TBitmap::~TBitmap() { platform::DeleteBitmap(handle_); }
+TBitmap::~TBitmap() { platform::DeleteBitmap(platform::AsBitmapHandle(handle_)); }
 
 void TBitmap::SetWidth(int width) {
   width_ = std::max(width, 0);
-  handle_ = platform::ResizeBitmap(handle_, width_, height_);
+  handle_ = platform::Resized(handle_, width_, height_);
 }
 
 void TBitmap::SetHeight(int height) {
   height_ = std::max(height, 0);
-  handle_ = platform::ResizeBitmap(handle_, width_, height_);
+  handle_ = platform::Resized(handle_, width_, height_);
 }
 
 TRect TCanvas::ClipRect() const {
@@ -48,21 +55,21 @@ TRect TCanvas::ClipRect() const {
 }
 
 std::uint32_t TCanvas::Pixel(int x, int y) const {
-  const platform::BitmapPixels bitmap = bitmap_ ? PixelsOf(bitmap_->Handle()) : platform::BitmapPixels{};
+  const platform::BitmapPixels bitmap = bitmap_ ? PixelsOfBitmap(bitmap_->Handle()) : platform::BitmapPixels{};
   if (!bitmap.pixels || x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return 0;
   const std::uint32_t rgb = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x] & 0xFFFFFF;
   return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
 void TCanvas::SetPixel(int x, int y, std::uint32_t color) {
-  const platform::BitmapPixels bitmap = bitmap_ ? PixelsOf(bitmap_->Handle()) : platform::BitmapPixels{};
+  const platform::BitmapPixels bitmap = bitmap_ ? PixelsOfBitmap(bitmap_->Handle()) : platform::BitmapPixels{};
   if (!bitmap.pixels || x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return;
   bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x] =
       (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
 }
 
 void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& sourceRect) {
-  const platform::BitmapPixels target = bitmap_ ? PixelsOf(bitmap_->Handle()) : platform::BitmapPixels{};
+  const platform::BitmapPixels target = bitmap_ ? PixelsOfBitmap(bitmap_->Handle()) : platform::BitmapPixels{};
   const TRect bounds = ClipRect();
   // Rectangles that leave their surface are not drawn.
   if (!target.pixels || destination.Left < 0 || destination.Top < 0 || destination.Right > bounds.Right ||
@@ -75,7 +82,7 @@ void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& s
   std::uint32_t* into = target.pixels + static_cast<std::ptrdiff_t>(destination.Top) * target.width + destination.Left;
 
   if (source.bitmap_) {
-    const platform::BitmapPixels from = PixelsOf(source.bitmap_->Handle());
+    const platform::BitmapPixels from = PixelsOfBitmap(source.bitmap_->Handle());
     if (sourceRect.Left < 0 || sourceRect.Top < 0 || sourceRect.Right > from.width || sourceRect.Bottom > from.height)
       return;
     // Source and target may be the same bitmap.

@@ -1,8 +1,8 @@
-// What the forms need of a window system, in the forms' own terms: a form's
-// window and its requests, the loop's dispatch and wait, reading what a
-// window shows, and bitmaps. Implemented by platform/x11/ for the Linux
-// stand-in and by platform/win32/ on Windows; the forms include nothing else
-// of either.
+// What the forms need of a window system, in the forms' own terms: the
+// session, a form's window and its requests, the loop's dispatch and wait,
+// reading what a window shows, bitmaps, and the error box. Implemented by
+// platform/x11/ for the Linux stand-in and by platform/win32/ on Windows; the
+// forms reach either through this alone.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/winapi/Types.h"
-
 namespace platform {
 
 class CloseSignals;
+
+// A virtual-key code (VK_F1, VK_ESCAPE, ...), as a form's key events pass it on.
+using KeyCode = std::uint16_t;
+// A form's window and a bitmap by the values the program's own calls take
+// them by (its HWND and HBITMAP, platform/forms/SystemHandles.h): opaque to
+// the forms, which hand them on as they are.
+enum class WindowHandle : std::uintptr_t {};
+enum class BitmapHandle : std::uintptr_t {};
+
+// Whether the program can show windows: on Linux whether the X display
+// named by $DISPLAY can be reached; always, on Windows.
+bool DisplayAvailable();
 
 // The modifier keys held during a key event.
 struct KeyModifiers {
@@ -27,7 +37,7 @@ struct KeyModifiers {
 class WindowOwner {
  public:
   virtual void CloseCommand() = 0;
-  virtual void KeyDown(WORD key, KeyModifiers modifiers) = 0;
+  virtual void KeyDown(KeyCode key, KeyModifiers modifiers) = 0;
   // Makes the system's window (after Destroy) with the owner's settings.
   virtual void MakeWindow() = 0;
 
@@ -67,7 +77,7 @@ FormWindowState& StateOf(Window& window);
 // Whether the system's window exists.
 bool HasSystemWindow(const Window& window);
 // The handle the program knows the window by.
-HWND HandleOf(Window& window);
+WindowHandle HandleOf(Window& window);
 
 // Requests on the window; each does nothing while there is no system window.
 // Makes the system's window at `left`, `top` with the client size wanted.
@@ -130,16 +140,20 @@ void SetConnectionLostHandler(std::function<void()> handler);
 
 // Bitmaps in the screen's format, 32 bits a pixel, 0x00RRGGBB, top row first.
 // An empty bitmap may have no handle (null) on Windows.
-HBITMAP NewBitmap();
-void DeleteBitmap(HBITMAP bitmap);
+BitmapHandle NewBitmap();
+void DeleteBitmap(BitmapHandle bitmap);
 // The bitmap at a new size, every pixel black: the same handle, or on
 // Windows a new one in its place (the old one is deleted). Raises
 // std::bad_alloc where the pixels do not fit in memory.
-HBITMAP ResizeBitmap(HBITMAP bitmap, int width, int height);
+BitmapHandle ResizeBitmap(BitmapHandle bitmap, int width, int height);
 struct BitmapPixels {
   std::uint32_t* pixels = nullptr;
   int width = 0, height = 0;
 };
-BitmapPixels PixelsOf(HBITMAP bitmap);
+BitmapPixels PixelsOf(BitmapHandle bitmap);
+
+// Shows `text` in a box with an error sign and an OK button, titled
+// `caption`, until the user dismisses it (the loop runs meanwhile).
+void ShowErrorBox(const char* text, const char* caption);
 
 }  // namespace platform

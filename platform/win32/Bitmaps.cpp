@@ -5,21 +5,22 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/forms/SystemHandles.h"
 #include "platform/forms/WindowSystem.h"
 
 namespace platform {
 
-HBITMAP NewBitmap() { return nullptr; }
+BitmapHandle NewBitmap() { return AsBitmapHandle(nullptr); }
 
-void DeleteBitmap(HBITMAP bitmap) {
-  if (bitmap) DeleteObject(bitmap);
+void DeleteBitmap(BitmapHandle bitmap) {
+  if (const HBITMAP handle = AsHbitmap(bitmap)) DeleteObject(handle);
 }
 
-HBITMAP ResizeBitmap(HBITMAP bitmap, int width, int height) {
+BitmapHandle ResizeBitmap(BitmapHandle bitmap, int width, int height) {
   DeleteBitmap(bitmap);
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == 0 || height == 0) return nullptr;
+  if (width == 0 || height == 0) return AsBitmapHandle(nullptr);
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
   header.biWidth = width;
@@ -30,10 +31,11 @@ HBITMAP ResizeBitmap(HBITMAP bitmap, int width, int height) {
   void* bits = nullptr;
   HBITMAP made = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!made) throw std::bad_alloc();
-  return made;  // a new section's pixels are zero: black
+  return AsBitmapHandle(made);  // a new section's pixels are zero: black
 }
 
-BitmapPixels PixelsOf(HBITMAP bitmap) {
+BitmapPixels PixelsOf(BitmapHandle handle) {
+  const HBITMAP bitmap = AsHbitmap(handle);
   DIBSECTION section{};
   if (!bitmap || GetObjectW(bitmap, sizeof section, &section) != sizeof section) return {};
   return {static_cast<std::uint32_t*>(section.dsBm.bmBits), section.dsBm.bmWidth, section.dsBm.bmHeight};

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/base/win32/Utf16.h"
+#include "platform/forms/SystemHandles.h"
 #include "platform/win32/Window.h"
 
 namespace platform {
@@ -26,7 +27,7 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      window->owner->KeyDown(static_cast<WORD>(wParam), HeldModifiers());
+      window->owner->KeyDown(static_cast<KeyCode>(wParam), HeldModifiers());
       // Alt and F10 still open the window menu, as the system does.
       return message == WM_SYSKEYDOWN ? DefWindowProcW(hwnd, message, wParam, lParam) : 0;
     case WM_CLOSE:  // the close button, Alt+F4, taskkill
@@ -138,7 +139,7 @@ void WindowDeleter::operator()(Window* window) const {
 WindowPtr NewWindow() { return WindowPtr(new Window); }
 FormWindowState& StateOf(Window& window) { return window; }
 bool HasSystemWindow(const Window& window) { return window.hwnd != nullptr; }
-HWND HandleOf(Window& window) { return window.hwnd; }
+WindowHandle HandleOf(Window& window) { return AsWindowHandle(window.hwnd); }
 
 void DestroySystemWindow(Window& window) {
   if (!window.hwnd) return;

@@ -2,18 +2,19 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/forms/SystemHandles.h"
 #include "platform/forms/WindowSystem.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/linux/GdiObjects.h"
 
 namespace platform {
 
-HBITMAP NewBitmap() { return AddObject(std::make_unique<Bitmap>()); }
+BitmapHandle NewBitmap() { return AsBitmapHandle(AddObject(std::make_unique<Bitmap>())); }
 
-void DeleteBitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
+void DeleteBitmap(BitmapHandle bitmap) { DeleteObject(AsHbitmap(bitmap)); }
 
-HBITMAP ResizeBitmap(HBITMAP handle, int width, int height) {
-  Bitmap* bitmap = LiveBitmap(handle);
+BitmapHandle ResizeBitmap(BitmapHandle handle, int width, int height) {
+  Bitmap* bitmap = LiveBitmap(AsHbitmap(handle));
   if (!bitmap) return handle;
   bitmap->width = std::max(width, 0);
   bitmap->height = std::max(height, 0);
@@ -21,8 +22,8 @@ HBITMAP ResizeBitmap(HBITMAP handle, int width, int height) {
   return handle;
 }
 
-BitmapPixels PixelsOf(HBITMAP handle) {
-  Bitmap* bitmap = LiveBitmap(handle);
+BitmapPixels PixelsOf(BitmapHandle handle) {
+  Bitmap* bitmap = LiveBitmap(AsHbitmap(handle));
   if (!bitmap) return {};
   return {bitmap->pixels.data(), bitmap->width, bitmap->height};
 }

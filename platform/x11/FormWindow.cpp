@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/SystemHandles.h"
 #include "platform/x11/TopLevelWindow.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
@@ -56,7 +57,7 @@ void WindowDeleter::operator()(Window* window) const {
 WindowPtr NewWindow() { return WindowPtr(new Window); }
 FormWindowState& StateOf(Window& window) { return window; }
 bool HasSystemWindow(const Window& window) { return window.xid != 0; }
-HWND HandleOf(Window& window) { return &window; }
+WindowHandle HandleOf(Window& window) { return AsWindowHandle(&window); }
 void DestroySystemWindow(Window& window) { window.Destroy(); }
 
 void Window::Destroy() {

@@ -169,3 +169,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
   dialog.RunModal();
   return IDOK;
 }
+
+void platform::ShowErrorBox(const char* text, const char* caption) {
+  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+}

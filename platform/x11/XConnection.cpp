@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/forms/WindowSystem.h"
 #include "platform/winapi/Session.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XState.h"
