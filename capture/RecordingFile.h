@@ -33,6 +33,7 @@
 // recording that filled the drive gives the old one up for room as on Linux.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,10 +41,42 @@
 
 namespace capture {
 
-// The file at `path`, as the sink a recording is written to; null, with
-// errno set, when it is refused or cannot be created. Given up before a
-// frame is listed, it leaves the old file as it was, and a file made for
-// the recording goes again.
-[[nodiscard]] std::unique_ptr<WriteSink> OpenRecordingFile(const std::string& path);
+class RecordingFile final : public FileSink {
+ public:
+  // The file at `path`; null, with errno set, when it is refused or cannot
+  // be created.
+  [[nodiscard]] static std::unique_ptr<RecordingFile> Open(const std::string& path);
+
+  // Gives up a new file that never took its place: the old file stays, and
+  // a file made for a recording that never held a frame goes again.
+  ~RecordingFile() override;
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+
+  bool BeginWriting(std::uint64_t size) override;
+  bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
+  void CutTo(std::uint64_t size) override;
+  bool FrameListed() override;
+
+ private:
+  // What is still to be done to the file at the path.
+  enum class Pending {
+    kNothing,  // the file written is the one the path names
+    kNaming,   // the file written is to take the place of the one the path names
+  };
+  // The file at the path, and what is still to be done to it: each system's own.
+  struct Target;
+
+  RecordingFile(platform::OwnedFile written, std::unique_ptr<Target> target);
+  // Gives the new file the path's name in the old one's place; false, with
+  // errno set, when it cannot.
+  bool TakeName();
+  bool MakeRoom(std::uint64_t needed, int error) override;
+  // Whether freeing the old file would leave room for `needed` more bytes
+  // after a write that found none (`error`).
+  bool FreeingOldMakesRoom(std::uint64_t needed, int error) const;
+
+  std::unique_ptr<Target> target_;
+};
 
 }  // namespace capture

@@ -71,7 +71,7 @@ HRESULT AVIFileOpenA(PAVIFILE* file, const char* fileName, UINT mode, void*) {
   if (!file) return AVIERR_BADPARAM;
   *file = nullptr;
   if (!fileName || (mode & (OF_CREATE | OF_WRITE)) != (OF_CREATE | OF_WRITE)) return AVIERR_UNSUPPORTED;
-  std::unique_ptr<capture::WriteSink> recording = capture::OpenRecordingFile(fileName);
+  std::unique_ptr<capture::RecordingFile> recording = capture::RecordingFile::Open(fileName);
   if (!recording) return AVIERR_FILEOPEN;
   *file = capture::Files().Add(std::make_unique<AviFile>(std::make_unique<capture::AviWriter>(std::move(recording))));
   return AVIERR_OK;

@@ -1,6 +1,6 @@
-// Video-file services: the AVIFile operations the recorder uses, written by
-// this project as a RIFF AVI writer (OpenDML past 1 GiB), on both systems
-// (the platform's own write no OpenDML and are not safe to kill).
+// Video-file services: the AVIFile operations the recorder uses, on this
+// project's own RIFF AVI writer (OpenDML past 1 GiB) on both systems: the
+// platform's own services write no OpenDML and are not safe to kill.
 #pragma once
 
 #include <cstdint>

@@ -23,18 +23,17 @@ class WriteSink {
   // Called before the first write, of `size` bytes from the start; false,
   // with errno set, when the data cannot be begun.
   virtual bool BeginWriting(std::uint64_t /*size*/) { return true; }
-  // Called each time a frame is written and listed, so that the data holds
-  // a readable recording with it: where the data goes in place of an old
-  // file, it takes that file's place at the first; until the next write the
-  // sink may do work of its own. False when it cannot.
+  // Called each time a frame is written and listed: from then on the data
+  // holds a readable recording, which the sink may now make the one its
+  // readers find; until the next write it may do work of its own. False
+  // when it cannot.
   virtual bool FrameListed() { return true; }
 };
 
-// A file through its descriptor (handle, on Windows), which the sink owns and
-// closes. A write
-// that stops short goes on with what is left, so that the system says why
-// it stopped; one that finds the disk or the user's quota full is tried
-// again once space may have been made (MakeRoom).
+// A file through its descriptor (handle, on Windows), which the sink owns
+// and closes. A write that stops short goes on with what is left, so that
+// the system says why it stopped; one that finds the disk or the user's
+// quota full is tried again once space may have been made (MakeRoom).
 class FileSink : public WriteSink {
  public:
   explicit FileSink(platform::OwnedFile file) : file_(std::move(file)) {}

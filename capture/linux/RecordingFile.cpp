@@ -1,4 +1,4 @@
-#include "capture/linux/RecordingFile.h"
+#include "capture/RecordingFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,12 +16,14 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "capture/FileRelease.h"
 #include "capture/PassingName.h"
+#include "capture/linux/StaleTail.h"
 #include "platform/base/linux/UniqueFd.h"
 
 namespace capture {
@@ -241,7 +243,6 @@ UniqueFd ReopenForWriting(const Place& place, const struct stat& locked) {
   return fd;
 }
 
-// What every passing name for `name` begins with.
 // Removes the new files that killed recorders left under a passing name
 // beside the file at `place`: regular files only, of a process that is
 // gone, which nobody holds locked; a link is removed never, nor followed.
@@ -317,21 +318,47 @@ void DropCachedPagesInBackground(int fd) {
 
 }  // namespace
 
-RecordingFile::RecordingFile(UniqueFd written, UniqueFd folder, std::string name, Pending pending)
-    : FileSink(std::move(written)), folder_(std::move(folder)), name_(std::move(name)), pending_(pending) {}
+struct RecordingFile::Target {
+  Target(UniqueFd at, std::string named, Pending what) : folder(std::move(at)), name(std::move(named)), pending(what) {}
+
+  UniqueFd folder;   // where the path's file lies
+  std::string name;  // its name there
+  Pending pending;
+  // The file the path names, while this one is to replace it: locked, so
+  // that no other recorder starts on it meanwhile. Once replaced it is kept
+  // until the recording ends, its blocks freed then off the caller's thread
+  // (a FUSE file system frees them in its daemon, which would hold up the
+  // new recording's writes meanwhile), or at once where the disk needs room.
+  UniqueFd old;
+  bool oldReplaced = false;
+  struct stat oldStatus {};
+  std::string passingName;  // of the new file, where it has one before it takes the path's
+  // The old recording's bytes past the new one's end, where it is written
+  // over in place, while any are left.
+  std::unique_ptr<StaleTail> stale;
+  // A file made here under the path's name, while it holds no frame: it goes
+  // again with the recording that could not begin.
+  std::optional<struct stat> madeUnderName;
+};
+
+RecordingFile::RecordingFile(UniqueFd written, std::unique_ptr<Target> target)
+    : FileSink(std::move(written)), target_(std::move(target)) {}
 
 RecordingFile::~RecordingFile() {
-  if (oldReplaced_ && old_) ReleaseInBackground(std::move(old_));
-  if (!passingName_.empty()) unlinkat(folder_.Get(), passingName_.c_str(), 0);
-  if (madeUnderName_ && StillNamed(folder_.Get(), name_.c_str(), *madeUnderName_))
-    unlinkat(folder_.Get(), name_.c_str(), 0);
-  else if (pending_ == Pending::kNothing)
+  if (target_->oldReplaced && target_->old) ReleaseInBackground(std::move(target_->old));
+  if (!target_->passingName.empty()) unlinkat(target_->folder.Get(), target_->passingName.c_str(), 0);
+  if (target_->madeUnderName && StillNamed(target_->folder.Get(), target_->name.c_str(), *target_->madeUnderName))
+    unlinkat(target_->folder.Get(), target_->name.c_str(), 0);
+  else if (target_->pending == Pending::kNothing)
     DropCachedPagesInBackground(File().Get());
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   // An old recording of this process may still be being cut: it stops now.
   StaleTail::StopAll();
+  const auto newTarget = [](Place& place, Pending pending) {
+    return std::make_unique<Target>(std::move(place.folder), place.name, pending);
+  };
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     Place place;
     if (!ResolvePlace(path, place)) return nullptr;
@@ -347,9 +374,8 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
       if (!made || fstat(made.Get(), &status) != 0 || flock(made.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
       if (!StillNamed(place.folder.Get(), place.name.c_str(), status)) continue;
       RemoveStrays(place);
-      std::unique_ptr<RecordingFile> file(
-          new RecordingFile(std::move(made), std::move(place.folder), place.name, Pending::kNothing));
-      file->madeUnderName_ = status;
+      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), newTarget(place, Pending::kNothing)));
+      file->target_->madeUnderName = status;
       return file;
     }
     if (fstat(old.Get(), &status) != 0) return nullptr;
@@ -368,11 +394,10 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
       std::string passing;
       switch (MakeReplacement(place, old.Get(), status, made, passing)) {
         case Replacement::kMade: {
-          std::unique_ptr<RecordingFile> file(
-              new RecordingFile(std::move(made), std::move(place.folder), place.name, Pending::kNaming));
-          file->old_ = std::move(old);
-          file->oldStatus_ = status;
-          file->passingName_ = std::move(passing);
+          std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), newTarget(place, Pending::kNaming)));
+          file->target_->old = std::move(old);
+          file->target_->oldStatus = status;
+          file->target_->passingName = std::move(passing);
           return file;
         }
         case Replacement::kRefused: return nullptr;
@@ -382,10 +407,9 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
     UniqueFd written = ReopenForWriting(place, status);
     if (!written && errno == ESTALE) continue;
     if (!written) return nullptr;
-    std::unique_ptr<RecordingFile> file(
-        new RecordingFile(std::move(written), std::move(place.folder), place.name, Pending::kNothing));
-    if (status.st_size > 0) file->stale_ = std::make_unique<StaleTail>(file->File().Get(), status.st_size);
-    file->old_ = std::move(old);  // holds the lock
+    std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(written), newTarget(place, Pending::kNothing)));
+    if (status.st_size > 0) file->target_->stale = std::make_unique<StaleTail>(file->File().Get(), status.st_size);
+    file->target_->old = std::move(old);  // holds the lock
     return file;
   }
   errno = EAGAIN;
@@ -396,7 +420,7 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
 // a file-size limit it would meet, or blocks it would lack, fail it before
 // it begins.
 bool RecordingFile::BeginWriting(std::uint64_t size) {
-  if (!stale_) return true;
+  if (!target_->stale) return true;
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
     errno = EFBIG;
@@ -407,44 +431,47 @@ bool RecordingFile::BeginWriting(std::uint64_t size) {
 
 bool RecordingFile::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
   const auto write = [&](const iovec* all, int n) { return FileSink::WriteGatheredAt(offset, all, n); };
-  return stale_ && !stale_->Done() ? stale_->Write(offset, parts, count, write) : write(parts, count);
+  return target_->stale && !target_->stale->Done() ? target_->stale->Write(offset, parts, count, write)
+                                                   : write(parts, count);
 }
 
 void RecordingFile::CutTo(std::uint64_t size) {
-  if (stale_ && !stale_->Done())
-    stale_->CutTo(size);
+  if (target_->stale && !target_->stale->Done())
+    target_->stale->CutTo(size);
   else
     FileSink::CutTo(size);
 }
 
 bool RecordingFile::FrameListed() {
-  madeUnderName_.reset();  // it holds a frame now
-  if (stale_) {
-    stale_->StartCutting(old_.Get());
-    stale_->AllowStep();
+  target_->madeUnderName.reset();  // it holds a frame now
+  if (target_->stale) {
+    target_->stale->StartCutting(target_->old.Get());
+    target_->stale->AllowStep();
   }
-  return pending_ != Pending::kNaming || TakeName();
+  return target_->pending != Pending::kNaming || TakeName();
 }
 
 bool RecordingFile::TakeName() {
   const std::string unnamed = "/proc/self/fd/" + std::to_string(File().Get());
-  for (int attempt = 0; passingName_.empty(); ++attempt) {
-    const std::string passing = PassingName(name_, getpid(), attempt);
-    if (linkat(AT_FDCWD, unnamed.c_str(), folder_.Get(), passing.c_str(), AT_SYMLINK_FOLLOW) == 0)
-      passingName_ = passing;
+  for (int attempt = 0; target_->passingName.empty(); ++attempt) {
+    const std::string passing = PassingName(target_->name, getpid(), attempt);
+    if (linkat(AT_FDCWD, unnamed.c_str(), target_->folder.Get(), passing.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      target_->passingName = passing;
     else if (errno != EEXIST || attempt == kAttempts)
       return false;
   }
   // Another file put in the old one's place meanwhile keeps it.
   struct stat named {};
-  if (fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && !SameFile(named, oldStatus_)) {
+  if (fstatat(target_->folder.Get(), target_->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !SameFile(named, target_->oldStatus)) {
     errno = EEXIST;
     return false;
   }
-  if (renameat(folder_.Get(), passingName_.c_str(), folder_.Get(), name_.c_str()) != 0) return false;
-  passingName_.clear();
-  pending_ = Pending::kNothing;
-  oldReplaced_ = true;
+  if (renameat(target_->folder.Get(), target_->passingName.c_str(), target_->folder.Get(), target_->name.c_str()) != 0)
+    return false;
+  target_->passingName.clear();
+  target_->pending = Pending::kNothing;
+  target_->oldReplaced = true;
   return true;
 }
 
@@ -452,20 +479,18 @@ bool RecordingFile::TakeName() {
 // gives up its place now, and its blocks, where that makes the room; else it
 // stays whole under its name and the write fails.
 bool RecordingFile::MakeRoom(std::uint64_t needed, int error) {
-  const bool named = pending_ == Pending::kNaming && FreeingOldMakesRoom(needed, error) && TakeName();
-  if (oldReplaced_ && old_) ReleaseInBackground(std::move(old_));
+  const bool named = target_->pending == Pending::kNaming && FreeingOldMakesRoom(needed, error) && TakeName();
+  if (target_->oldReplaced && target_->old) ReleaseInBackground(std::move(target_->old));
   return AwaitReleases() || named;
 }
 
 // The old file's blocks and, where the disk is full (not the user's quota,
 // which no call tells), the disk's free space, against what is needed.
 bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed, int error) const {
-  std::uint64_t room = static_cast<std::uint64_t>(oldStatus_.st_blocks) * 512;
+  std::uint64_t room = static_cast<std::uint64_t>(target_->oldStatus.st_blocks) * 512;
   struct statvfs disk {};
   if (error == ENOSPC && fstatvfs(File().Get(), &disk) == 0) room += std::uint64_t{disk.f_bavail} * disk.f_frsize;
   return room >= needed;
 }
-
-std::unique_ptr<WriteSink> OpenRecordingFile(const std::string& path) { return RecordingFile::Open(path); }
 
 }  // namespace capture

@@ -1,4 +1,4 @@
-#include "capture/win32/RecordingFile.h"
+#include "capture/RecordingFile.h"
 
 #include <windows.h>
 
@@ -112,18 +112,33 @@ void RemoveStrays(const std::wstring& folder, const std::wstring& name) {
 
 }  // namespace
 
-RecordingFile::RecordingFile(OwnedFile written, std::wstring path, Pending pending)
-    : FileSink(std::move(written)), path_(std::move(path)), pending_(pending) {}
+struct RecordingFile::Target {
+  Target(std::wstring at, Pending what) : path(std::move(at)), pending(what) {}
+
+  std::wstring path;
+  Pending pending;
+  std::wstring passingPath;  // of the new file, while it has its passing name
+  // The file the path names, while this one is to replace it: open, so that
+  // no other recorder starts on it meanwhile; and its identity.
+  OwnedFile old;
+  std::uint32_t oldVolume = 0;
+  std::uint64_t oldIndex = 0;
+  bool madeUnderName = false;  // a new file under the path's name, holding no frame yet
+};
+
+RecordingFile::RecordingFile(OwnedFile written, std::unique_ptr<Target> target)
+    : FileSink(std::move(written)), target_(std::move(target)) {}
 
 RecordingFile::~RecordingFile() {
   // A file that never held a frame goes: under its passing name, or a new
   // file under the path's name.
-  if (pending_ == Pending::kNaming || madeUnderName_) DeleteThroughHandle(File().Get());
+  if (target_->pending == Pending::kNaming || target_->madeUnderName) DeleteThroughHandle(File().Get());
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   const std::wstring wide = platform::Wide(path);
   const auto [folder, name] = SplitPath(wide);
+  const auto newTarget = [&wide](Pending pending) { return std::make_unique<Target>(wide, pending); };
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     RecoverReplaced(folder, name);
     // Opening the old file for writing is the check that the user may write
@@ -135,8 +150,8 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
       if (!made && errno == EEXIST) continue;  // made meanwhile
       if (!made) return nullptr;
       RemoveStrays(folder, name);
-      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), wide, Pending::kNothing));
-      file->madeUnderName_ = true;
+      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), newTarget(Pending::kNothing)));
+      file->target_->madeUnderName = true;
       return file;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -155,18 +170,18 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
     RemoveStrays(folder, name);
     // An empty file is used as it is.
     if (info.nFileSizeHigh == 0 && info.nFileSizeLow == 0)
-      return std::unique_ptr<RecordingFile>(new RecordingFile(std::move(old), wide, Pending::kNothing));
+      return std::unique_ptr<RecordingFile>(new RecordingFile(std::move(old), newTarget(Pending::kNothing)));
     for (int tried = 0; tried <= kAttempts; ++tried) {
       const std::wstring passing =
           folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), tried));
       OwnedFile made = OpenFile(passing, kNew, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
       if (!made && errno == EEXIST) continue;
       if (!made) return nullptr;
-      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), wide, Pending::kNaming));
-      file->passingPath_ = passing;
-      file->old_ = std::move(old);
-      file->oldIndex_ = oldId.index;
-      file->oldVolume_ = oldId.volume;
+      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), newTarget(Pending::kNaming)));
+      file->target_->passingPath = passing;
+      file->target_->old = std::move(old);
+      file->target_->oldIndex = oldId.index;
+      file->target_->oldVolume = oldId.volume;
       return file;
     }
     errno = EEXIST;
@@ -176,6 +191,16 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   return nullptr;
 }
 
+// The writes go as they are: a file replaced takes the new one's name only
+// once it holds a frame.
+bool RecordingFile::BeginWriting(std::uint64_t size) { return FileSink::BeginWriting(size); }
+
+bool RecordingFile::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
+  return FileSink::WriteGatheredAt(offset, parts, count);
+}
+
+void RecordingFile::CutTo(std::uint64_t size) { FileSink::CutTo(size); }
+
 // With frame 0 in it, the new file takes the old one's place with
 // ReplaceFileW, which gives it the old file's attributes and security, and
 // is held from then on without the right to delete it, which readers would
@@ -184,39 +209,42 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
 // renames: the old file goes aside under a passing name of its own first,
 // so that a kill between the two leaves it for the next start to give the
 // name back to (RecoverReplaced), and is removed once the new file has the name.
-bool RecordingFile::FrameListed() { return (pending_ == Pending::kNothing && !madeUnderName_) || TakeName(); }
+bool RecordingFile::FrameListed() {
+  return (target_->pending == Pending::kNothing && !target_->madeUnderName) || TakeName();
+}
 
 bool RecordingFile::TakeName() {
   BY_HANDLE_FILE_INFORMATION info{};
   FileId newId;
   if (!Identify(File().Get(), newId, info)) return false;
   // Another file put in the old one's place meanwhile keeps it.
-  if (pending_ == Pending::kNaming && NamedFile(path_) != FileId{oldVolume_, oldIndex_}) {
+  if (target_->pending == Pending::kNaming &&
+      NamedFile(target_->path) != FileId{target_->oldVolume, target_->oldIndex}) {
     errno = EEXIST;
     return false;
   }
   SetFile(OwnedFile());
-  old_.Reset();
+  target_->old.Reset();
   bool replaced = true;
   DWORD replaceError = ERROR_SUCCESS;
-  if (pending_ == Pending::kNaming) {
-    const auto [folder, name] = SplitPath(path_);
+  if (target_->pending == Pending::kNaming) {
+    const auto [folder, name] = SplitPath(target_->path);
     const std::wstring aside =
         folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), 0, Passing::kOld));
     DeleteFileW(aside.c_str());  // an earlier recording's of this process
-    replaced = ReplaceFileW(path_.c_str(), passingPath_.c_str(), aside.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
-                            nullptr, nullptr);
+    replaced = ReplaceFileW(target_->path.c_str(), target_->passingPath.c_str(), aside.c_str(),
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     replaceError = GetLastError();
     if (replaced) DeleteFileW(aside.c_str());
   }
-  const bool named = replaced || pending_ == Pending::kNothing;
-  OwnedFile reopened = OpenFile(named ? path_ : passingPath_, named ? kWriting : kNew, OPEN_EXISTING);
+  const bool named = replaced || target_->pending == Pending::kNothing;
+  OwnedFile reopened = OpenFile(named ? target_->path : target_->passingPath, named ? kWriting : kNew, OPEN_EXISTING);
   FileId reopenedId;
   if (!reopened || !Identify(reopened.Get(), reopenedId, info) || reopenedId != newId) {
     // The file is no longer where it was left: someone else's now, or a
     // stray for the next recording to remove.
-    pending_ = Pending::kNothing;
-    madeUnderName_ = false;
+    target_->pending = Pending::kNothing;
+    target_->madeUnderName = false;
     errno = EBUSY;
     return false;
   }
@@ -226,31 +254,29 @@ bool RecordingFile::TakeName() {
     platform::SetErrnoFromLastError();
     return false;
   }
-  passingPath_.clear();
-  pending_ = Pending::kNothing;
-  madeUnderName_ = false;
+  target_->passingPath.clear();
+  target_->pending = Pending::kNothing;
+  target_->madeUnderName = false;
   return true;
 }
 
 // The old recording's room is wanted before the new one holds a frame: it
 // gives up its place now, where freeing it makes the room; else it stays.
 bool RecordingFile::MakeRoom(std::uint64_t needed, int error) {
-  return (pending_ == Pending::kNaming && FreeingOldMakesRoom(needed) && TakeName()) ||
+  return (target_->pending == Pending::kNaming && FreeingOldMakesRoom(needed, error) && TakeName()) ||
          FileSink::MakeRoom(needed, error);
 }
 
 // The old file's allocated bytes and the room the user has left on its
 // drive, against what is needed.
-bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed) const {
+bool RecordingFile::FreeingOldMakesRoom(std::uint64_t needed, int) const {
   FILE_STANDARD_INFO old{};
   ULARGE_INTEGER room{};
-  const std::wstring folder = SplitPath(path_).first;
-  if (!GetFileInformationByHandleEx(old_.Get(), FileStandardInfo, &old, sizeof old) ||
+  const std::wstring folder = SplitPath(target_->path).first;
+  if (!GetFileInformationByHandleEx(target_->old.Get(), FileStandardInfo, &old, sizeof old) ||
       !GetDiskFreeSpaceExW(folder.empty() ? nullptr : folder.c_str(), &room, nullptr, nullptr))
     return false;
   return static_cast<std::uint64_t>(old.AllocationSize.QuadPart) + room.QuadPart >= needed;
 }
-
-std::unique_ptr<WriteSink> OpenRecordingFile(const std::string& path) { return RecordingFile::Open(path); }
 
 }  // namespace capture

@@ -63,7 +63,7 @@ class RecordingFileOnWindows : public ::testing::Test {
 
   // A writer on the file with a 2 x 2 24-bit format, or null where refused.
   std::unique_ptr<capture::AviWriter> Writer() const {
-    std::unique_ptr<capture::WriteSink> file = capture::OpenRecordingFile(Path());
+    std::unique_ptr<capture::RecordingFile> file = capture::RecordingFile::Open(Path());
     if (!file) return nullptr;
     auto writer = std::make_unique<capture::AviWriter>(std::move(file));
     writer->SetStreamHeader(
