@@ -213,7 +213,7 @@ TEST(WindowsRecorder, RecordingAfterOneThatFilledTheDriveRecordsNormally) {
   fs::remove_all(drive);
 }
 
-// The form's own tests (tests/windows_form_test.cpp) in Wine on this desktop.
+// The form's own tests (tests/windows_form_tests/) in Wine on this desktop.
 TEST(WindowsForm, TestsInTheFormsOwnProcessPass) {
   RunningProgram tests(WINE_RUN, {RequiredPath("TEXTURE_DEMO_WINDOWS_FORM_TESTS")});
   std::string output;
