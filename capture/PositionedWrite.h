@@ -10,8 +10,8 @@
 namespace capture {
 
 // Writes the parts one after the other from `offset`; the bytes written,
-// which may stop short, or -1 with errno set (on Windows, errno from the
-// system's error: ENOSPC for a full disk, EFBIG, EACCES, else EIO).
+// which may stop short, or -1 with errno set (on Windows from the system's
+// error, as platform/base/win32/SystemError.h translates it).
 std::int64_t PositionedWrite(const platform::OwnedFile& file, std::uint64_t offset, const iovec* parts, int count);
 
 // Ends the file at `size`; false with errno set when it cannot.
