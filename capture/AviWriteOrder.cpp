@@ -10,7 +10,31 @@ namespace {
 // never within one; 4096 is the smallest page size.
 constexpr std::uint64_t kPageSize = 4096;
 
+// Bytes a request may write again unchanged between the stretches it is
+// for: a fixed bound, so that no request grows with the recording (a
+// block's earlier entries lie between its count and its newest entry).
+constexpr std::uint64_t kMaxUnchanged = 256;
+
 bool WithinOnePage(std::uint64_t from, std::uint64_t to) { return from / kPageSize == (to - 1) / kPageSize; }
+
+// The bytes of ranges [first, end) not yet written, overlaps counted once.
+std::uint64_t ChangedBytes(std::span<const FileRange> ranges, std::span<const bool> written, std::size_t first,
+                           std::size_t end) {
+  std::array<FileRange, 8> pending{};
+  std::size_t count = 0;
+  for (std::size_t i = first; i < end; ++i)
+    if (!written[i]) pending[count++] = ranges[i];
+  // In order of where they begin (insertion: eight at most).
+  for (std::size_t i = 1; i < count; ++i)
+    for (std::size_t j = i; j > 0 && pending[j].from < pending[j - 1].from; --j) std::swap(pending[j], pending[j - 1]);
+  std::uint64_t bytes = 0, reached = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t from = std::max(pending[i].from, reached);
+    if (pending[i].to > from) bytes += pending[i].to - from;
+    reached = std::max(reached, pending[i].to);
+  }
+  return bytes;
+}
 
 // The stretch of the file from the first to the last byte of ranges
 // [first, end) not yet written.
@@ -71,14 +95,16 @@ bool OrderedWriter::Write(const FileRange& range) {
 
 // Whether ranges [first, end) not yet written can go in one request that a
 // kill cannot split: a single range, or several within one page of the
-// file, whose stretch leaves out no later range's changed bytes (those it
-// would write before their turn).
+// file, with few unchanged bytes between them, whose stretch leaves out no
+// later range's changed bytes (those it would write before their turn).
 bool OrderedWriter::OneRequest(std::span<const FileRange> ranges, std::span<const bool> written, std::size_t first,
                                std::size_t end) const {
   if (end == first + 1) return true;
   const auto [from, to, anytime] = Stretch(ranges, written, first, end);
   iovec parts[3];
-  if (!WithinOnePage(from, to) || layout_.Pieces(from, to, parts) == 0) return false;
+  if (!WithinOnePage(from, to) || to - from > ChangedBytes(ranges, written, first, end) + kMaxUnchanged ||
+      layout_.Pieces(from, to, parts) == 0)
+    return false;
   for (std::size_t i = end; i < ranges.size(); ++i)
     if (!written[i] && !ranges[i].anytime && ranges[i].from < to && from < ranges[i].to) return false;
   return true;

@@ -85,6 +85,34 @@ class WatchedSink : public capture::WriteSink {
   std::function<void(std::size_t)> afterWrite_;
 };
 
+// A sink that notes the size of each request: a frame's (gathered with its
+// chunk header) and the others.
+class RequestSizes : public capture::WriteSink {
+ public:
+  RequestSizes(std::unique_ptr<capture::WriteSink> sink, std::vector<std::size_t>& others, int& frames)
+      : sink_(std::move(sink)), others_(others), frames_(frames) {}
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+    others_.push_back(size);
+    return sink_->WriteAt(offset, data, size);
+  }
+  bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override {
+    if (count == 5) {
+      ++frames_;
+    } else {
+      std::size_t size = 0;
+      for (int i = 0; i < count; ++i) size += parts[i].iov_len;
+      others_.push_back(size);
+    }
+    return sink_->WriteGatheredAt(offset, parts, count);
+  }
+  void CutTo(std::uint64_t size) override { sink_->CutTo(size); }
+
+ private:
+  std::unique_ptr<capture::WriteSink> sink_;
+  std::vector<std::size_t>& others_;
+  int& frames_;
+};
+
 // A sink whose `failAt`-th write fails (counting from 1), as on a full disk
 // or quota: all writes from it on where the disk stays full, else that one
 // alone, as where room comes back. Cutting the file works throughout.
@@ -125,6 +153,7 @@ class AviWriterTest : public ::testing::Test {
     else
       sink = std::make_unique<capture::FileSink>(std::move(fd));
     if (afterEachWrite) sink = std::make_unique<WatchedSink>(std::move(sink), afterEachWrite);
+    if (requestSizes) sink = std::make_unique<RequestSizes>(std::move(sink), *requestSizes, framesWritten);
     if (failingWrite > 0)
       sink = std::make_unique<FailingSink>(std::move(sink), failingWrite, diskStaysFull, writesMade);
     auto writer = std::make_unique<capture::AviWriter>(std::move(sink), partSize);
@@ -231,6 +260,8 @@ class AviWriterTest : public ::testing::Test {
   int failingWrite = 0;  // of the writes into the file, counting from 1; 0 for none
   bool diskStaysFull = false;
   int writesMade = 0;
+  std::vector<std::size_t>* requestSizes = nullptr;  // of the requests besides the frames', where noted
+  int framesWritten = 0;
 };
 
 TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
@@ -287,10 +318,11 @@ TEST_F(AviWriterTest, FramesPastAPartGoOnInAvixPartsEachWithItsOwnIndex) {
 // finds. Frames of four bytes, in two parts, laid out two ways:
 // - with no image size in the format, the first part's block before 'movi'
 //   has its default room and a second block follows in 'movi'; the next
-//   part's block has its entries run into the next page of the file, so that
-//   an entry goes ahead of its count;
+//   part's block has its entries run into the next page of the file;
 // - with the image size, the first part's block has room for all its frames
 //   and runs from the page of its count into the next, where 'movi' begins.
+// In both, entries past the first few go ahead of their count, in a write
+// of their own.
 // ffprobe and GStreamer read the first six copies that hold a frame, and
 // every 97th.
 TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed) {
@@ -298,19 +330,12 @@ TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed
     std::uint32_t imageSize;
     std::uint64_t partSize;
     int blocksInFirstMovi;
-    bool firstBlockAcrossPages, entryAheadOfItsCount;
+    bool firstBlockAcrossPages;
   };
   frameSize = 4;
-  for (const Layout& layout : {Layout{.imageSize = 0,
-                              .partSize = 85000,
-                              .blocksInFirstMovi = 1,
-                              .firstBlockAcrossPages = false,
-                              .entryAheadOfItsCount = true},
-                               Layout{.imageSize = 4,
-                               .partSize = 86372,
-                               .blocksInFirstMovi = 0,
-                               .firstBlockAcrossPages = true,
-                               .entryAheadOfItsCount = false}}) {
+  for (const Layout& layout :
+       {Layout{.imageSize = 0, .partSize = 85000, .blocksInFirstMovi = 1, .firstBlockAcrossPages = false},
+        Layout{.imageSize = 4, .partSize = 86372, .blocksInFirstMovi = 0, .firstBlockAcrossPages = true}}) {
     SCOPED_TRACE("image size " + std::to_string(layout.imageSize));
     imageSize = layout.imageSize;
     partSize = layout.partSize;
@@ -349,10 +374,39 @@ TEST_F(AviWriterTest, KilledAfterAnyWriteLeavesEveryWholeFrameButTheNewestListed
                                                 [](const RiffChunk& c) { return c.id == "JUNK"; });
     EXPECT_EQ(firstBlock.offset / 4096 != (firstBlock.offset + firstBlock.size) / 4096, layout.firstBlockAcrossPages);
     EXPECT_EQ(junk(file.Part(0).Get("movi").children), layout.blocksInFirstMovi);
-    EXPECT_EQ(entriesWrittenAhead > 0, layout.entryAheadOfItsCount);
+    EXPECT_GT(entriesWrittenAhead, 0);
     EXPECT_GT(readByTools, 20);
     EXPECT_EQ(testing_support::ReadOpenDmlIndexes(file), FramesOnDisk(file));
   }
+}
+
+// Listing a frame takes the same requests at the end of a long part as at
+// its start: none rewrites the block's earlier entries, so that none grows
+// with the recording, and five a frame at most (the frame; the headers'
+// counts and sizes with the super index's entry; the part's sizes; the
+// entry; the total in 'dmlh' with the block's count, last).
+TEST_F(AviWriterTest, NoRequestGrowsWithTheRecordingAndAFrameTakesFiveAtMost) {
+  frameSize = 4;
+  imageSize = 4;  // the first part's block holds every frame of it
+  partSize = 16 << 20;
+  std::vector<std::size_t> sizes;
+  requestSizes = &sizes;
+  std::vector<std::size_t> largest;  // of the requests listing each frame
+  std::size_t requestsSoFar = 0;
+  int mostRequests = 0;
+  Write(20000, [&](int frame) {
+    std::size_t most = 0;
+    for (std::size_t i = requestsSoFar; i < sizes.size(); ++i) most = std::max(most, sizes[i]);
+    if (frame > 0) mostRequests = std::max(mostRequests, static_cast<int>(sizes.size() - requestsSoFar) + 1);
+    requestsSoFar = sizes.size();
+    largest.push_back(most);
+  });
+  EXPECT_EQ(framesWritten, 20000);
+  EXPECT_LE(mostRequests, 5);
+  const std::size_t early = *std::max_element(largest.begin() + 1, largest.begin() + 100);
+  const std::size_t late = *std::max_element(largest.end() - 100, largest.end());
+  EXPECT_EQ(late, early) << "the largest request listing a frame, near the end against near the start";
+  EXPECT_LT(late, 1024u);
 }
 
 // A frame whose listing cannot be written (a full disk or quota) is taken
