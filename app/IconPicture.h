@@ -1,6 +1,7 @@
 // The program's icon: its picture (FanPicture.h) scaled into a square with
-// rounded corners, with alpha. Drawn into the icon files of the install and,
-// at start-up, into the icon the window shows in task bars and switchers.
+// rounded corners, with alpha. Drawn by the build into the icon files of the
+// install and into the icon the window shows in task bars and switchers
+// (tools/make_window_icon.cpp).
 #pragma once
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/IconPicture.h"
 #include "app/Main.h"
+#include "app/WindowIcon.h"
 #include "capture/FileRelease.h"
 #include "glbinding/Startup.h"
 #include "platform/base/RecordingPlace.h"
@@ -34,18 +34,12 @@ std::string Usage() {
          platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi") + "\n";
 }
 
-// The icon the window shows in task bars and window switchers, at the sizes
-// they ask for most: the icon files' drawing.
+// The icon the window shows, as the build drew it.
 std::vector<TIconImage> ProgramIcon() {
   std::vector<TIconImage> images;
-  for (const int size : {16, 32, 48, 64}) {
-    TIconImage& image = images.emplace_back(TIconImage{.size = size, .pixels = {}});
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x) {
-        const icon_picture::Rgba p = icon_picture::Pixel(size, x, y);
-        image.pixels.push_back(std::uint32_t{p.a} << 24 | std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b);
-      }
-  }
+  for (const WindowIconImage& image : kWindowIcon)
+    images.push_back({.size = image.size,
+                      .pixels = {image.pixels, image.pixels + static_cast<std::size_t>(image.size) * image.size}});
   return images;
 }
 

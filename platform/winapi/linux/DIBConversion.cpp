@@ -110,17 +110,18 @@ void WriteBgrRow(const std::uint32_t* pixels, int width, BYTE* row) {
   }
 }
 
-void WriteIndexedRow(const std::uint32_t* pixels, int width, int bits, NearestColour& nearest, BYTE* row) {
-  for (int x = 0; x < width; ++x) {
-    const BYTE index = nearest(pixels[x]);
-    if (bits == 8) {
-      row[x] = index;
-    } else if (bits == 4) {
-      row[x / 2] = static_cast<BYTE>(row[x / 2] | (x % 2 ? index : index << 4));
-    } else {
-      if (index) row[x / 8] = static_cast<BYTE>(row[x / 8] | (0x80 >> (x % 8)));
-    }
+// Palette indices, packed most significant first; every byte of the row is
+// written, the padding with zeros.
+void WriteIndexedRow(const std::uint32_t* pixels, int width, int bits, std::size_t stride, NearestColour& nearest,
+                     BYTE* row) {
+  const int perByte = 8 / bits;
+  std::size_t done = 0;
+  for (int x = 0; x < width; ++done) {
+    unsigned byte = 0;
+    for (int i = 0; i < perByte; ++i, ++x) byte = byte << bits | (x < width ? nearest(pixels[x]) : 0u);
+    row[done] = static_cast<BYTE>(byte);
   }
+  std::memset(row + done, 0, stride - done);
 }
 
 }  // namespace
@@ -167,16 +168,20 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
     const int bitmapRow = bottomUp ? bitmap->height - 1 - dibRow : dibRow;
     const std::uint32_t* pixels = bitmap->pixels.data() + static_cast<std::ptrdiff_t>(bitmapRow) * bitmap->width;
     BYTE* row = out + static_cast<std::size_t>(i) * stride;
-    std::memset(row, 0, stride);
+    // Each row's bytes are written once: its pixels, then zeros to its end.
     if (depth == 24) {
       platform::WriteBgrRow(pixels, bitmap->width, row);
+      std::memset(row + 3 * static_cast<std::size_t>(bitmap->width), 0,
+                  stride - 3 * static_cast<std::size_t>(bitmap->width));
     } else if (depth == 32) {
       for (int x = 0; x < bitmap->width; ++x) {
         const std::uint32_t pixel = pixels[x] & 0xFFFFFF;
         std::memcpy(row + 4 * x, &pixel, 4);
       }
     } else if (indexed) {
-      platform::WriteIndexedRow(pixels, bitmap->width, depth, nearest, row);
+      platform::WriteIndexedRow(pixels, bitmap->width, depth, stride, nearest, row);
+    } else {
+      std::memset(row, 0, stride);
     }
   }
   return rows;
