@@ -1,0 +1,86 @@
+// Start-up to the first frame on a private Xvfb: the program against
+// glxgears, each started anew and stopped at its first glXSwapBuffers (a
+// preloaded library notes the time and the CPU time it took, first_swap.c).
+// Wall time from the fork; the CPU time as a counter. STARTUP_BENCH_PROGRAM
+// names another build's program to measure in place of this one's.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/base/SysUtils.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+// Starts `program` and waits for its first frame: false where it ended
+// without one.
+bool StartToFirstFrame(const char* program, double& wallSeconds, double& cpuSeconds) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const std::uint64_t start = platform::MonotonicMicroseconds();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    setenv("LD_PRELOAD", FIRST_SWAP, 1);
+    setenv("FIRST_SWAP_FD", std::to_string(fds[1]).c_str(), 1);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char line[64] = {};
+  const ssize_t got = read(fds[0], line, sizeof line - 1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  long long swapAt = 0, cpu = 0;
+  if (got <= 0 || std::sscanf(line, "%lld %lld", &swapAt, &cpu) != 2) return false;
+  wallSeconds = static_cast<double>(static_cast<std::uint64_t>(swapAt) - start) / 1e6;
+  cpuSeconds = static_cast<double>(cpu) / 1e6;
+  return true;
+}
+
+void Startup(benchmark::State& state, const char* program) {
+  double cpu = 0;
+  for (auto _ : state) {
+    double wall = 0, used = 0;
+    if (!StartToFirstFrame(program, wall, used)) {
+      state.SkipWithError("no first frame");
+      return;
+    }
+    state.SetIterationTime(wall);
+    cpu += used;
+  }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+const char* OurProgram() {
+  const char* other = std::getenv("STARTUP_BENCH_PROGRAM");
+  return other ? other : TEXTURE_DEMO;
+}
+
+BENCHMARK_CAPTURE(Startup, first_frame, OurProgram())
+    ->Name("OursStartup/first_frame")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+#ifdef GLXGEARS
+BENCHMARK_CAPTURE(Startup, first_frame, GLXGEARS)
+    ->Name("GlxgearsStartup/first_frame")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+#endif
+
+int main(int argc, char** argv) {
+  const testing_support::XvfbServer server;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
