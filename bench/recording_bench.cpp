@@ -14,6 +14,7 @@
 #include "app/Main.h"
 #include "capture/DIBitmap.h"
 #include "capture/FileRelease.h"
+#include "glbinding/OpenGLTable.h"
 #include "platform/base/SysUtils.h"
 
 namespace {
@@ -59,6 +60,23 @@ void FetchFrame(benchmark::State& state) {
 }
 BENCHMARK(FetchFrame)->Unit(benchmark::kMicrosecond);
 
+// Grabbing the frame kept at the last swap and fetching it as a DIB: what a
+// recorded frame costs the processor besides the read-back and the write.
+void GrabAndFetchKeptFrame(benchmark::State& state) {
+  ShownForm shown;
+  MainForm->GrabFrame(*MainForm->FrameBitmap);
+  MainForm->OpenGL->SwapBuffers();  // keeps the frame the grab asked for
+  std::int32_t headerSize = 0;
+  std::uint32_t imageSize = 0;
+  GetDIBBufferSizes(MainForm->FrameBitmap->Handle(), headerSize, imageSize, 16777216);
+  std::vector<std::uint8_t> header(static_cast<std::size_t>(headerSize)), bits(imageSize);
+  for (auto _ : state) {
+    MainForm->GrabFrame(*MainForm->FrameBitmap);
+    benchmark::DoNotOptimize(FetchDIB(MainForm->FrameBitmap->Handle(), nullptr, header.data(), bits.data(), 16777216));
+  }
+}
+BENCHMARK(GrabAndFetchKeptFrame)->Unit(benchmark::kMicrosecond);
+
 // One recorded frame as the frame loop makes it: grab, fetch and write.
 void RecordedFrame(benchmark::State& state) {
   ShownForm shown;
@@ -71,6 +89,40 @@ void RecordedFrame(benchmark::State& state) {
 }
 // A bounded run: ten seconds' worth of frames, as the page cache takes them.
 BENCHMARK(RecordedFrame)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+
+// A recorded frame of the program as the frame loop makes it, swap
+// included: the frame kept before the swap, grabbed into the capture
+// bitmap, fetched as a DIB and written.
+void OursRecordedFrame(benchmark::State& state) {
+  ShownForm shown;
+  MainForm->DoKeyDown(VK_F1, 0);
+  for (auto _ : state) {
+    MainForm->OpenGL->SwapBuffers();
+    MainForm->GrabFrame(*MainForm->FrameBitmap);
+    MainForm->Video->AddFrame(*MainForm->FrameBitmap);
+  }
+  MainForm->DoKeyDown(VK_F1, 0);
+}
+BENCHMARK(OursRecordedFrame)->Name("OursRecordedFrame/320x240")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// Its floor: the back buffer read back in the recording's own layout (B, G,
+// R, bottom row first, rows of whole 4-byte words) straight into the frame's
+// block, the swap, and one write of the block.
+void FloorRecordedFrame(benchmark::State& state) {
+  ShownForm shown;
+  const int width = MainForm->ClientWidth(), height = MainForm->ClientHeight();
+  std::vector<std::uint8_t> block(static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * static_cast<std::size_t>(height));
+  constexpr GLenum kBgr = 0x80E0;  // GL_BGR (OpenGL 1.2)
+  const int fd = open(kPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  for (auto _ : state) {
+    gl::glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl::glReadPixels(0, 0, width, height, kBgr, GL_UNSIGNED_BYTE, block.data());
+    MainForm->OpenGL->SwapBuffers();
+    benchmark::DoNotOptimize(write(fd, block.data(), block.size()));
+  }
+  close(fd);
+}
+BENCHMARK(FloorRecordedFrame)->Name("FloorRecordedFrame/320x240")->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // Five seconds of recording: the ticks a second, the work of one tick, and
 // the longest time between two presented frames.

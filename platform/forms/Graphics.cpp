@@ -69,16 +69,26 @@ void TCanvas::SetPixel(int x, int y, std::uint32_t color) {
 }
 
 void TCanvas::CopyRect(const TRect& destination, TCanvas& source, const TRect& sourceRect) {
-  const platform::BitmapPixels target = bitmap_ ? PixelsOfBitmap(bitmap_->Handle()) : platform::BitmapPixels{};
   const TRect bounds = ClipRect();
   // Rectangles that leave their surface are not drawn.
-  if (!target.pixels || destination.Left < 0 || destination.Top < 0 || destination.Right > bounds.Right ||
+  if (!bitmap_ || destination.Left < 0 || destination.Top < 0 || destination.Right > bounds.Right ||
       destination.Bottom > bounds.Bottom || destination.Right <= destination.Left ||
       destination.Bottom <= destination.Top)
     return;
   const int width = destination.Right - destination.Left, height = destination.Bottom - destination.Top;
   const int sourceWidth = sourceRect.Right - sourceRect.Left, sourceHeight = sourceRect.Bottom - sourceRect.Top;
   if (sourceWidth <= 0 || sourceHeight <= 0) return;
+  // A window's whole picture into a bitmap of its size: taken as the window
+  // system keeps it, where it does, without a copy.
+  if (source.window_ && sourceRect.Left == 0 && sourceRect.Top == 0 && destination.Left == 0 && destination.Top == 0 &&
+      width == bounds.Right && height == bounds.Bottom && sourceWidth == width && sourceHeight == height) {
+    const platform::FormWindowState& window = platform::StateOf(*source.window_);
+    if (window.clientWidth == width && window.clientHeight == height &&
+        platform::TakeWindowPicture(*source.window_, platform::AsBitmapHandle(bitmap_->Handle())))
+      return;
+  }
+  const platform::BitmapPixels target = PixelsOfBitmap(bitmap_->Handle());
+  if (!target.pixels) return;
   std::uint32_t* into = target.pixels + static_cast<std::ptrdiff_t>(destination.Top) * target.width + destination.Left;
 
   if (source.bitmap_) {

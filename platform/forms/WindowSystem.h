@@ -114,6 +114,11 @@ void SetWindowIcon(std::vector<unsigned long> icon);
 // `stride` pixels apart, top row first; false, leaving `out` alone, when
 // nothing of the window can be read.
 bool ReadWindowPicture(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride);
+// Gives `bitmap`, of the window's client size, the window's whole picture as
+// ReadWindowPicture would copy it, without a copy where the window system
+// keeps the frame (the bitmap then shares it); false, leaving the bitmap
+// alone, where it cannot: the caller copies.
+bool TakeWindowPicture(Window& window, BitmapHandle bitmap);
 
 // The loop: hands the pending events to the windows they concern; waits for
 // events, or a close signal, until `until` (monotonic microseconds; 0: no

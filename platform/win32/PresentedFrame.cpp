@@ -102,6 +102,8 @@ void KeepPicture(Window& window) {
     window.kept.clear();
 }
 
+bool TakeWindowPicture(Window&, BitmapHandle) { return false; }
+
 bool ReadWindowPicture(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
   if (!window.hwnd && window.owner) window.owner->MakeWindow();
   if (!window.hwnd) return false;

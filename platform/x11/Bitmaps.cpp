@@ -18,6 +18,7 @@ BitmapHandle ResizeBitmap(BitmapHandle handle, int width, int height) {
   if (!bitmap) return handle;
   bitmap->width = std::max(width, 0);
   bitmap->height = std::max(height, 0);
+  bitmap->bottomUp.reset();
   bitmap->pixels.assign(static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height), 0);
   return handle;
 }
@@ -25,7 +26,7 @@ BitmapHandle ResizeBitmap(BitmapHandle handle, int width, int height) {
 BitmapPixels PixelsOf(BitmapHandle handle) {
   Bitmap* bitmap = LiveBitmap(AsHbitmap(handle));
   if (!bitmap) return {};
-  return {bitmap->pixels.data(), bitmap->width, bitmap->height};
+  return {bitmap->TopDown().data(), bitmap->width, bitmap->height};
 }
 
 }  // namespace platform

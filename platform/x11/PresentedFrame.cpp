@@ -38,7 +38,10 @@ void KeepFrameBeforeSwap(Window& window) {
   frame.height = height;
   frame.windowWidth = window.width;
   frame.windowHeight = window.height;
-  frame.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  // A bitmap still sharing the last frame keeps it.
+  if (frame.pixels.use_count() > 1) std::swap(frame.pixels, frame.spare);
+  if (!frame.pixels || frame.pixels.use_count() > 1) frame.pixels = std::make_shared<std::vector<std::uint32_t>>();
+  frame.pixels->resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   const FrameReadCalls& gl = FrameReadGL();
   int readBuffer = GL_BACK, packAlignment = 4;
   gl.getIntegerv(GL_READ_BUFFER, &readBuffer);
@@ -46,7 +49,7 @@ void KeepFrameBeforeSwap(Window& window) {
   gl.readBuffer(GL_BACK);
   gl.pixelStorei(GL_PACK_ALIGNMENT, 4);
   // B, G, R, A bytes are 0xAARRGGBB words on this little-endian machine.
-  gl.readPixels(0, window.height - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels.data());
+  gl.readPixels(0, window.height - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels->data());
   gl.pixelStorei(GL_PACK_ALIGNMENT, packAlignment);
   gl.readBuffer(static_cast<unsigned>(readBuffer));
 }
@@ -55,14 +58,26 @@ bool ReadPresentedFrame(Window& window, int x, int y, int width, int height, std
   PresentedFrame& frame = window.presented;
   frame.copied = true;
   if (frame.width != window.clientWidth || frame.height != window.clientHeight || frame.windowWidth != window.width ||
-      frame.windowHeight != window.height || frame.pixels.empty() || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+      frame.windowHeight != window.height || !frame.pixels || x < 0 || y < 0 || width <= 0 || height <= 0 ||
       x + width > frame.width || y + height > frame.height)
     return false;
   for (int row = 0; row < height; ++row) {
     const std::uint32_t* from =
-        frame.pixels.data() + static_cast<std::ptrdiff_t>(frame.height - 1 - (y + row)) * frame.width + x;
+        frame.pixels->data() + static_cast<std::ptrdiff_t>(frame.height - 1 - (y + row)) * frame.width + x;
     std::copy_n(from, width, out + static_cast<std::ptrdiff_t>(row) * stride);
   }
+  return true;
+}
+
+bool SharePresentedFrame(Window& window, Bitmap& bitmap) {
+  PresentedFrame& frame = window.presented;
+  frame.copied = true;
+  if (!frame.pixels || frame.width != window.clientWidth || frame.height != window.clientHeight ||
+      frame.windowWidth != window.width || frame.windowHeight != window.height || bitmap.width != frame.width ||
+      bitmap.height != frame.height)
+    return false;
+  bitmap.bottomUp = frame.pixels;
+  bitmap.pixels.clear();
   return true;
 }
 

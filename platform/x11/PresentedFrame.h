@@ -7,6 +7,7 @@
 // shows its frame.
 #pragma once
 
+#include "platform/winapi/linux/GdiObjects.h"
 #include "platform/x11/Private.h"
 #include "platform/x11/Window.h"
 
@@ -32,5 +33,10 @@ void KeepFrameBeforeSwap(Window& window);
 // window's current size is kept or the rectangle leaves it. Either way the
 // copy asks for the next presented frame to be kept.
 bool ReadPresentedFrame(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride);
+// Gives `bitmap`, of the window's client size, the whole kept frame without
+// copying it: the bitmap shares it until its pixels are wanted. False where
+// no frame of the window's current size is kept. Either way the next
+// presented frame is kept.
+bool SharePresentedFrame(Window& window, Bitmap& bitmap);
 
 }  // namespace platform

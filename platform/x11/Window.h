@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/forms/WindowSystem.h"
@@ -18,7 +19,9 @@ struct PresentedFrame {
   bool copied = false;                    // the window's picture was copied since the last swap
   int width = 0, height = 0;              // of the kept client area
   int windowWidth = 0, windowHeight = 0;  // of the window when it was kept
-  std::vector<std::uint32_t> pixels;      // 0x..RRGGBB (top byte not used), bottom row first
+  // 0x..RRGGBB (top byte not used), bottom row first. A bitmap that took
+  // the whole picture shares its buffer; the next frame goes into the other.
+  std::shared_ptr<std::vector<std::uint32_t>> pixels, spare;
 };
 
 struct Window : FormWindowState {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/forms/SystemHandles.h"
 #include "platform/x11/PresentedFrame.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
@@ -150,6 +151,11 @@ bool ReadWindowArea(const Window& window, int x, int y, int width, int height, s
   if (!display || !window.xid || width <= 0 || height <= 0) return false;
   return ReadShared(display, window, x, y, width, height, out, stride) ||
          ReadVisiblePart(display, window, x, y, width, height, out, stride);
+}
+
+bool TakeWindowPicture(Window& window, BitmapHandle bitmap) {
+  Bitmap* target = LiveBitmap(AsHbitmap(bitmap));
+  return window.xid && target && SharePresentedFrame(window, *target);
 }
 
 bool ReadWindowPicture(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {

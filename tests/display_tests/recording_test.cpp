@@ -166,6 +166,33 @@ TEST_F(FormRecordingTest, BackBufferIsReadOnlyWhileRecording) {
   EXPECT_EQ(gl.calls, 7 * gl.reads);
 }
 
+// A grabbed picture is the bitmap's own: the frame the next tick presents,
+// kept for the next grab, leaves it as it was grabbed.
+TEST_F(FormRecordingTest, GrabbedPictureStaysTheBitmapsAfterTheNextFrame) {
+  RunUntil([] { return MainForm->Handle()->WhollyVisible(); });
+  TBitmap grabbed;
+  grabbed.SetWidth(320);
+  grabbed.SetHeight(240);
+  MainForm->GrabFrame(grabbed);  // the next frame is kept
+  tick.Set(1000 + 500);
+  RunTicks(1);
+  const testing_support::WindowImage shown = testing_support::ReadWindow(MainForm->Handle());
+  MainForm->GrabFrame(grabbed);
+  tick.Set(1000 + 1700);
+  RunTicks(1);
+  const testing_support::WindowImage next = testing_support::ReadWindow(MainForm->Handle());
+  int different = 0, changed = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const std::uint32_t colour = grabbed.Canvas()->Pixel(x, y);  // 0x00BBGGRR
+      const std::uint32_t rgb = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+      different += rgb != shown.At(x, y);
+      changed += next.At(x, y) != shown.At(x, y);
+    }
+  EXPECT_GT(changed, 1000) << "the two frames differ";
+  EXPECT_EQ(different, 0) << "pixels of the grabbed picture changed by the next frame";
+}
+
 // Frame 0 is the picture the last tick presented, also where the screen shows
 // none or only part of it at F1; never a frame of the recording before.
 TEST_F(FormRecordingTest, FirstFrameIsTheLastTicksWholePictureWhereTheScreenDoesNotShowIt) {

@@ -166,7 +166,7 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
   for (int i = 0; i < rows; ++i) {
     const int dibRow = static_cast<int>(start) + i;
     const int bitmapRow = bottomUp ? bitmap->height - 1 - dibRow : dibRow;
-    const std::uint32_t* pixels = bitmap->pixels.data() + static_cast<std::ptrdiff_t>(bitmapRow) * bitmap->width;
+    const std::uint32_t* pixels = bitmap->Row(bitmapRow);
     BYTE* row = out + static_cast<std::size_t>(i) * stride;
     // Each row's bytes are written once: its pixels, then zeros to its end.
     if (depth == 24) {

@@ -23,6 +23,15 @@ int palettesLeftSelected = 0;
 
 }  // namespace
 
+std::vector<std::uint32_t>& Bitmap::TopDown() {
+  if (bottomUp) {
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) std::copy_n(Row(y), width, pixels.data() + static_cast<std::ptrdiff_t>(y) * width);
+    bottomUp.reset();
+  }
+  return pixels;
+}
+
 // The 20 reserved colours of a palette device: eight dark colours, four
 // pastel shades, eight light colours.
 GdiObject* DefaultPalette() {

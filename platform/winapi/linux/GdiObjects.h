@@ -23,12 +23,23 @@ struct Palette : GdiObject {
   int realizeCount = 0;
 };
 
-// Pixels as 0x..RRGGBB (the top byte is not used), top row first.
+// Pixels as 0x..RRGGBB (the top byte is not used), top row first; or, where
+// the bitmap took a window's whole picture as the window system kept it,
+// that picture, bottom row first, shared until its pixels are wanted.
 struct Bitmap : GdiObject {
   Bitmap() : GdiObject(OBJ_BITMAP) {}
+  // The pixels top row first, taken out of a shared picture first.
+  std::vector<std::uint32_t>& TopDown();
+  // Row `y` (0: the top) of the pixels, either way.
+  const std::uint32_t* Row(int y) const {
+    return bottomUp ? bottomUp->data() + static_cast<std::ptrdiff_t>(height - 1 - y) * width
+                    : pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+  }
+
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
+  std::shared_ptr<const std::vector<std::uint32_t>> bottomUp;
 };
 
 struct DeviceContext {
