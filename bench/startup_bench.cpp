@@ -4,6 +4,8 @@
 // Wall time from the fork; the CPU time as a counter. STARTUP_BENCH_PROGRAM
 // names another build's program to measure in place of this one's.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,18 +14,21 @@
 #include <string>
 
 #include "platform/base/SysUtils.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
 
 // Starts `program` and waits for its first frame: false where it ended
-// without one.
+// without one, or showed none within a minute (it is ended then).
 bool StartToFirstFrame(const char* program, double& wallSeconds, double& cpuSeconds) {
   int fds[2];
   if (pipe(fds) != 0) return false;
+  const pid_t parent = getpid();
   const std::uint64_t start = platform::MonotonicMicroseconds();
   const pid_t child = fork();
   if (child == 0) {
+    testing_support::EndWithParent(parent);
     close(fds[0]);
     setenv("LD_PRELOAD", FIRST_SWAP, 1);
     setenv("FIRST_SWAP_FD", std::to_string(fds[1]).c_str(), 1);
@@ -32,8 +37,10 @@ bool StartToFirstFrame(const char* program, double& wallSeconds, double& cpuSeco
   }
   close(fds[1]);
   char line[64] = {};
-  const ssize_t got = read(fds[0], line, sizeof line - 1);
+  pollfd ready{fds[0], POLLIN, 0};
+  const ssize_t got = poll(&ready, 1, 60000) == 1 ? read(fds[0], line, sizeof line - 1) : 0;
   close(fds[0]);
+  if (got <= 0) kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
   long long swapAt = 0, cpu = 0;
