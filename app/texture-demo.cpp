@@ -80,10 +80,6 @@ int AnswerArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (const int answer = AnswerArguments(argc, argv); answer >= 0) return answer;
 #ifndef _WIN32
-  // Blocks of 128 KiB and more (a recording's frame buffers) are mapped and
-  // unmapped whole rather than taken from the heap, so that a long session's
-  // recordings do not leave the heap ever larger and fragmented.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // A recording that meets a file-size limit fails its write instead of
   // ending the program.
   signal(SIGXFSZ, SIG_IGN);
@@ -99,6 +95,14 @@ int main(int argc, char** argv) {
     application.Initialize();
     application.SetIcon(ProgramIcon());
     application.CreateForm(MainForm);
+#ifndef _WIN32
+    // From here on, blocks of 128 KiB and more (a recording's frame buffers)
+    // are mapped and unmapped whole rather than taken from the heap, so that
+    // a long session's recordings do not leave the heap ever larger and
+    // fragmented. Not before: the GL driver's start-up takes and frees such
+    // blocks many times over, and mapping each anew would slow it markedly.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     application.Run();
   }
   // The window is gone: what frees a replaced recording's space (the old

@@ -1,8 +1,10 @@
 // Start-up to the first frame on a private Xvfb: the program against
 // glxgears, each started anew and stopped at its first glXSwapBuffers (a
 // preloaded library notes the time and the CPU time it took, first_swap.c).
-// Wall time from the fork; the CPU time as a counter. STARTUP_BENCH_PROGRAM
-// names another build's program to measure in place of this one's.
+// Wall time from the fork; the CPU time as a counter. Each start waits for
+// the server to have freed what the one before held, so that none pays for
+// another's ending. STARTUP_BENCH_PROGRAM names another build's program to
+// measure in place of this one's.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,9 +17,12 @@
 
 #include "platform/base/SysUtils.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ClientEndWatch.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
+
+testing_support::ClientEndWatch* watch = nullptr;
 
 // Starts `program` and waits for its first frame: false where it ended
 // without one, or showed none within a minute (it is ended then).
@@ -43,6 +48,7 @@ bool StartToFirstFrame(const char* program, double& wallSeconds, double& cpuSeco
   if (got <= 0) kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
+  watch->WaitForEndedClients();
   long long swapAt = 0, cpu = 0;
   if (got <= 0 || std::sscanf(line, "%lld %lld", &swapAt, &cpu) != 2) return false;
   wallSeconds = static_cast<double>(static_cast<std::uint64_t>(swapAt) - start) / 1e6;
@@ -86,6 +92,8 @@ BENCHMARK_CAPTURE(Startup, first_frame, GLXGEARS)
 
 int main(int argc, char** argv) {
   const testing_support::XvfbServer server;
+  testing_support::ClientEndWatch clientEnds;
+  watch = &clientEnds;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -33,25 +33,7 @@ class RandRDisplaySettings : public DisplaySettings {
     Display* display = XDisplay();
     if (!display || !output_) return false;
     Resources resources(display, root_);
-    if (!resources) return false;
-    RRMode id = None;
-    if (modeNum == ENUM_CURRENT_SETTINGS) {
-      XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources.get(), crtc_);
-      if (crtc) id = crtc->mode;
-      XRRFreeCrtcInfo(crtc);
-    } else {
-      XRROutputInfo* output = XRRGetOutputInfo(display, resources.get(), output_);
-      if (output && modeNum < static_cast<DWORD>(output->nmode)) id = output->modes[modeNum];
-      XRRFreeOutputInfo(output);
-    }
-    const XRRModeInfo* info = FindMode(resources.get(), id);
-    if (!info) return false;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmBitsPerPel = bitsPerPixel_;
-    mode.dmPelsWidth = info->width;
-    mode.dmPelsHeight = info->height;
-    mode.dmDisplayFrequency = RefreshRate(*info);
-    return true;
+    return resources && DescribeMode(display, resources.get(), modeNum, mode);
   }
 
   LONG Change(const DEVMODEA* mode, DWORD) override {
@@ -61,7 +43,7 @@ class RandRDisplaySettings : public DisplaySettings {
     if (!resources) return DISP_CHANGE_FAILED;
     if (!mode) return SetMode(display, resources.get(), startMode_);
     DEVMODEA current{};
-    if (!Mode(ENUM_CURRENT_SETTINGS, current)) return DISP_CHANGE_FAILED;
+    if (!output_ || !DescribeMode(display, resources.get(), ENUM_CURRENT_SETTINGS, current)) return DISP_CHANGE_FAILED;
     const DWORD bits = mode->dmFields & DM_BITSPERPEL ? mode->dmBitsPerPel : current.dmBitsPerPel;
     const DWORD width = mode->dmFields & DM_PELSWIDTH ? mode->dmPelsWidth : current.dmPelsWidth;
     const DWORD height = mode->dmFields & DM_PELSHEIGHT ? mode->dmPelsHeight : current.dmPelsHeight;
@@ -76,11 +58,38 @@ class RandRDisplaySettings : public DisplaySettings {
   struct ResourcesDeleter {
     void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
   };
-  // Screen resources fetched anew, so that modes added meanwhile are seen.
+  // Screen resources fetched anew, so that modes added meanwhile are seen;
+  // as the server knows them, without making it probe the outputs (which
+  // on a real display reads each monitor's description again), unless it
+  // knows of none yet.
   struct Resources : std::unique_ptr<XRRScreenResources, ResourcesDeleter> {
     Resources(Display* display, ::Window root)
-        : std::unique_ptr<XRRScreenResources, ResourcesDeleter>(XRRGetScreenResources(display, root)) {}
+        : std::unique_ptr<XRRScreenResources, ResourcesDeleter>(XRRGetScreenResourcesCurrent(display, root)) {
+      if (!get() || get()->noutput == 0) reset(XRRGetScreenResources(display, root));
+    }
   };
+
+  // Mode `modeNum` of the output, or the one in force.
+  bool DescribeMode(Display* display, XRRScreenResources* resources, DWORD modeNum, DEVMODEA& mode) const {
+    RRMode id = None;
+    if (modeNum == ENUM_CURRENT_SETTINGS) {
+      XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, crtc_);
+      if (crtc) id = crtc->mode;
+      XRRFreeCrtcInfo(crtc);
+    } else {
+      XRROutputInfo* output = XRRGetOutputInfo(display, resources, output_);
+      if (output && modeNum < static_cast<DWORD>(output->nmode)) id = output->modes[modeNum];
+      XRRFreeOutputInfo(output);
+    }
+    const XRRModeInfo* info = FindMode(resources, id);
+    if (!info) return false;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmBitsPerPel = bitsPerPixel_;
+    mode.dmPelsWidth = info->width;
+    mode.dmPelsHeight = info->height;
+    mode.dmDisplayFrequency = RefreshRate(*info);
+    return true;
+  }
 
   static DWORD ScreenBitsPerPixel(Display* display) {
     const int depth = DefaultDepth(display, DefaultScreen(display));

@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <climits>
+#include <map>
 
 #include "platform/winapi/linux/GdiObjects.h"
+#include "platform/x11/ConfigAttributes.h"
 #include "platform/x11/PixelFormatTable.h"
 #include "platform/x11/PresentedFrame.h"
 #include "platform/x11/Window.h"
@@ -16,21 +18,14 @@ namespace {
 BYTE MaskBits(unsigned long mask) { return static_cast<BYTE>(std::popcount(mask)); }
 BYTE MaskShift(unsigned long mask) { return mask ? static_cast<BYTE>(std::countr_zero(mask)) : 0; }
 
-int Attribute(Display* display, GLXFBConfig config, int attribute) {
-  int value = 0;
-  glXGetFBConfigAttrib(display, config, attribute, &value);
-  return value;
-}
-
-PIXELFORMATDESCRIPTOR Describe(Display* display, GLXFBConfig config, const XVisualInfo& visual) {
-  auto bits = [&](int attribute) { return static_cast<BYTE>(Attribute(display, config, attribute)); };
+PIXELFORMATDESCRIPTOR Describe(const ConfigAttributes& config, const XVisualInfo& visual) {
   PIXELFORMATDESCRIPTOR d{};
   d.nSize = sizeof(PIXELFORMATDESCRIPTOR);
   d.nVersion = 1;
   d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-  if (Attribute(display, config, GLX_DOUBLEBUFFER)) d.dwFlags |= PFD_DOUBLEBUFFER;
+  if (config.doubleBuffer) d.dwFlags |= PFD_DOUBLEBUFFER;
   if (visual.c_class == PseudoColor || visual.c_class == GrayScale) d.dwFlags |= PFD_NEED_PALETTE;
-  const bool rgba = Attribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT;
+  const bool rgba = config.renderType & GLX_RGBA_BIT;
   d.iPixelType = rgba ? PFD_TYPE_RGBA : PFD_TYPE_COLORINDEX;
   if (visual.red_mask) {
     d.cRedBits = MaskBits(visual.red_mask);
@@ -40,47 +35,72 @@ PIXELFORMATDESCRIPTOR Describe(Display* display, GLXFBConfig config, const XVisu
     d.cBlueBits = MaskBits(visual.blue_mask);
     d.cBlueShift = MaskShift(visual.blue_mask);
   } else {
-    d.cRedBits = bits(GLX_RED_SIZE);
-    d.cGreenBits = bits(GLX_GREEN_SIZE);
-    d.cBlueBits = bits(GLX_BLUE_SIZE);
+    d.cRedBits = static_cast<BYTE>(config.red);
+    d.cGreenBits = static_cast<BYTE>(config.green);
+    d.cBlueBits = static_cast<BYTE>(config.blue);
   }
-  d.cColorBits = rgba ? static_cast<BYTE>(d.cRedBits + d.cGreenBits + d.cBlueBits) : bits(GLX_BUFFER_SIZE);
-  d.cAlphaBits = bits(GLX_ALPHA_SIZE);
+  d.cColorBits =
+      rgba ? static_cast<BYTE>(d.cRedBits + d.cGreenBits + d.cBlueBits) : static_cast<BYTE>(config.bufferSize);
+  d.cAlphaBits = static_cast<BYTE>(config.alpha);
   if (d.cAlphaBits) d.cAlphaShift = static_cast<BYTE>(d.cRedBits + d.cGreenBits + d.cBlueBits);
-  d.cAccumRedBits = bits(GLX_ACCUM_RED_SIZE);
-  d.cAccumGreenBits = bits(GLX_ACCUM_GREEN_SIZE);
-  d.cAccumBlueBits = bits(GLX_ACCUM_BLUE_SIZE);
-  d.cAccumAlphaBits = bits(GLX_ACCUM_ALPHA_SIZE);
+  d.cAccumRedBits = static_cast<BYTE>(config.accumRed);
+  d.cAccumGreenBits = static_cast<BYTE>(config.accumGreen);
+  d.cAccumBlueBits = static_cast<BYTE>(config.accumBlue);
+  d.cAccumAlphaBits = static_cast<BYTE>(config.accumAlpha);
   d.cAccumBits = static_cast<BYTE>(d.cAccumRedBits + d.cAccumGreenBits + d.cAccumBlueBits + d.cAccumAlphaBits);
-  d.cDepthBits = bits(GLX_DEPTH_SIZE);
-  d.cStencilBits = bits(GLX_STENCIL_SIZE);
-  d.cAuxBuffers = bits(GLX_AUX_BUFFERS);
+  d.cDepthBits = static_cast<BYTE>(config.depth);
+  d.cStencilBits = static_cast<BYTE>(config.stencil);
+  d.cAuxBuffers = static_cast<BYTE>(config.auxBuffers);
   d.iLayerType = PFD_MAIN_PLANE;
   return d;
 }
 
-// The window-capable configurations of the default screen that have a visual.
-std::vector<PixelFormatEntry> LoadRealFormats() {
+// Every visual of the display by its id, the first where screens share one.
+std::map<VisualID, XVisualInfo> VisualsById(Display* display) {
+  std::map<VisualID, XVisualInfo> visuals;
+  XVisualInfo pattern{};
+  int count = 0;
+  XVisualInfo* list = XGetVisualInfo(display, VisualNoMask, &pattern, &count);
+  for (int i = 0; i < count; ++i) visuals.emplace(list[i].visualid, list[i]);
+  if (list) XFree(list);
+  return visuals;
+}
+
+}  // namespace
+
+std::vector<PixelFormatEntry> DescribeFormats(Display* display, ServerConfigs* server) {
   std::vector<PixelFormatEntry> formats;
-  Display* display = XDisplay();
-  if (!display) return formats;
   int count = 0;
   GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
+  static const std::map<int, ConfigAttributes> kNone;
+  const std::map<int, ConfigAttributes>& described = server ? server->Read() : kNone;
+  const std::map<VisualID, XVisualInfo> visuals = VisualsById(display);
   for (int i = 0; i < count; ++i) {
-    if (!(Attribute(display, configs[i], GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT)) continue;
-    XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[i]);
-    if (!visual) continue;
-    formats.push_back({Describe(display, configs[i], *visual), configs[i], *visual});
-    XFree(visual);
+    int id = 0;
+    glXGetFBConfigAttrib(display, configs[i], GLX_FBCONFIG_ID, &id);
+    const auto found = described.find(id);
+    const ConfigAttributes attributes =
+        found != described.end() ? found->second : AskConfigAttributes(display, configs[i]);
+    if (!(attributes.drawableType & GLX_WINDOW_BIT)) continue;
+    const auto visual = visuals.find(static_cast<VisualID>(attributes.visualId));
+    if (visual == visuals.end()) continue;
+    formats.push_back({Describe(attributes, visual->second), configs[i], visual->second});
   }
   if (configs) XFree(configs);
   return formats;
 }
 
+namespace {
+
 const std::vector<PixelFormatEntry>& Formats() {
   XState& state = X();
   if (!state.scriptedFormats.empty()) return state.scriptedFormats;
-  if (!state.realFormats) state.realFormats = LoadRealFormats();
+  if (!state.realFormats) {
+    Display* display = XDisplay();
+    if (!display) return *(state.realFormats = std::vector<PixelFormatEntry>{});
+    ServerConfigs server(display, DefaultScreen(display));
+    state.realFormats = DescribeFormats(display, &server);
+  }
   return *state.realFormats;
 }
 

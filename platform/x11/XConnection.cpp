@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "platform/forms/WindowSystem.h"
 #include "platform/winapi/Session.h"
@@ -44,22 +46,34 @@ Display* OpenDisplay() {
   return display;
 }
 
+// Each atom of the table by its name.
+constexpr std::pair<const char*, Atom XAtomTable::*> kAtomNames[] = {
+    {"WM_PROTOCOLS", &XAtomTable::wmProtocols},
+    {"WM_DELETE_WINDOW", &XAtomTable::wmDeleteWindow},
+    {"UTF8_STRING", &XAtomTable::utf8String},
+    {"_NET_WM_NAME", &XAtomTable::netWmName},
+    {"_NET_WM_WINDOW_TYPE", &XAtomTable::netWmWindowType},
+    {"_NET_WM_WINDOW_TYPE_DIALOG", &XAtomTable::netWmWindowTypeDialog},
+    {"_NET_WM_WINDOW_TYPE_NORMAL", &XAtomTable::netWmWindowTypeNormal},
+    {"_NET_WM_PID", &XAtomTable::netWmPid},
+    {"_NET_WM_ICON", &XAtomTable::netWmIcon},
+    {"_NET_WM_STATE", &XAtomTable::netWmState},
+    {"_NET_WM_STATE_FULLSCREEN", &XAtomTable::netWmStateFullscreen},
+    {"_NET_SUPPORTING_WM_CHECK", &XAtomTable::netSupportingWmCheck},
+    {"_MOTIF_WM_HINTS", &XAtomTable::motifWmHints},
+    {"_MESSAGE_TEXT", &XAtomTable::messageText},
+};
+
+// All of the table's atoms in one round trip.
 XAtomTable InternAtoms(Display* display) {
-  const auto intern = [display](const char* name) { return XInternAtom(display, name, False); };
-  return {.wmProtocols = intern("WM_PROTOCOLS"),
-          .wmDeleteWindow = intern("WM_DELETE_WINDOW"),
-          .utf8String = intern("UTF8_STRING"),
-          .netWmName = intern("_NET_WM_NAME"),
-          .netWmWindowType = intern("_NET_WM_WINDOW_TYPE"),
-          .netWmWindowTypeDialog = intern("_NET_WM_WINDOW_TYPE_DIALOG"),
-          .netWmWindowTypeNormal = intern("_NET_WM_WINDOW_TYPE_NORMAL"),
-          .netWmPid = intern("_NET_WM_PID"),
-          .netWmIcon = intern("_NET_WM_ICON"),
-          .netWmState = intern("_NET_WM_STATE"),
-          .netWmStateFullscreen = intern("_NET_WM_STATE_FULLSCREEN"),
-          .netSupportingWmCheck = intern("_NET_SUPPORTING_WM_CHECK"),
-          .motifWmHints = intern("_MOTIF_WM_HINTS"),
-          .messageText = intern("_MESSAGE_TEXT")};
+  constexpr std::size_t kCount = std::size(kAtomNames);
+  char* names[kCount];
+  for (std::size_t i = 0; i < kCount; ++i) names[i] = const_cast<char*>(kAtomNames[i].first);
+  Atom atoms[kCount] = {};
+  XInternAtoms(display, names, static_cast<int>(kCount), False, atoms);
+  XAtomTable table{};
+  for (std::size_t i = 0; i < kCount; ++i) table.*kAtomNames[i].second = atoms[i];
+  return table;
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -17,6 +18,8 @@
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/MessageBox.h"
 #include "platform/x11/BoxText.h"
+#include "platform/x11/PixelFormatTable.h"
+#include "platform/x11/XConnection.h"
 #include "tests/support/ExtraModes.h"
 #include "tests/support/FormLoop.h"
 #include "tests/support/Program.h"
@@ -54,6 +57,45 @@ TEST(RenderingContext, ClearsPresentsAndReleasesOnARealWindow) {
   delete context;
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), nullptr);  // the device context is gone
+}
+
+// The server's one reply describes every configuration as asking GLX one
+// attribute at a time does, so the formats are the same either way, and each
+// has the visual GLX gives for its configuration.
+TEST(PixelFormats, ServerReplyDescribesTheFormatsAsAskingGlxDoes) {
+  Display* display = platform::XDisplay();
+  ASSERT_NE(display, nullptr);
+  platform::ServerConfigs server(display, DefaultScreen(display));
+  const std::map<int, platform::ConfigAttributes>& described = server.Read();
+  int count = 0;
+  GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
+  ASSERT_GT(count, 0);
+  EXPECT_EQ(described.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    int id = 0;
+    glXGetFBConfigAttrib(display, configs[i], GLX_FBCONFIG_ID, &id);
+    SCOPED_TRACE(id);
+    const auto found = described.find(id);
+    ASSERT_NE(found, described.end());
+    EXPECT_EQ(found->second, platform::AskConfigAttributes(display, configs[i]));
+  }
+  XFree(configs);
+
+  platform::ServerConfigs unread(display, DefaultScreen(display));
+  const std::vector<platform::PixelFormatEntry> fromReply = platform::DescribeFormats(display, &unread);
+  const std::vector<platform::PixelFormatEntry> asked = platform::DescribeFormats(display, nullptr);
+  ASSERT_FALSE(asked.empty());
+  ASSERT_EQ(fromReply.size(), asked.size());
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::memcmp(&fromReply[i].descriptor, &asked[i].descriptor, sizeof(PIXELFORMATDESCRIPTOR)), 0);
+    EXPECT_EQ(fromReply[i].config, asked[i].config);
+    XVisualInfo* visual = glXGetVisualFromFBConfig(display, asked[i].config);
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(fromReply[i].visual.visualid, visual->visualid);
+    EXPECT_EQ(asked[i].visual.visualid, visual->visualid);
+    XFree(visual);
+  }
 }
 
 struct Size {
