@@ -1,5 +1,6 @@
 // Recording costs on a private Xvfb: one recorded frame of the program
-// (grab, fetch, write) and its parts, presenting a frame (which keeps it for
+// (grab, fetch, write) and its parts, a recorded frame against its floor (at
+// 320 x 240 and 1920 x 1080), presenting a frame (which keeps it for
 // the grab), the ticks a second while recording, and the longest pause of
 // the frame loop at F1 over a large old file and at the stop of a long
 // recording.
@@ -9,11 +10,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "app/Main.h"
 #include "capture/DIBitmap.h"
 #include "capture/FileRelease.h"
+#include "capture/GLRenderToVideo.h"
 #include "glbinding/OpenGLTable.h"
 #include "platform/base/SysUtils.h"
 
@@ -123,6 +126,42 @@ void FloorRecordedFrame(benchmark::State& state) {
   close(fd);
 }
 BENCHMARK(FloorRecordedFrame)->Name("FloorRecordedFrame/320x240")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// A recorded 1920 x 1080 frame, which the program's window cannot show: the
+// recorder's part as the recorder tool makes it, the capture bitmap fetched
+// as a DIB into the frame's block and written.
+void OursRecordedFullHdFrame(benchmark::State& state) {
+  TBitmap bitmap;
+  bitmap.SetWidth(1920);
+  bitmap.SetHeight(1080);
+  TGLRenderToVideo video;
+  video.FileName = kPath;
+  video.FrameRate = 24;
+  video.StartCapture(bitmap);
+  for (auto _ : state) video.AddFrame(bitmap);
+  video.StopCapture();
+  capture::AwaitReleases();
+  std::filesystem::remove(kPath);
+}
+BENCHMARK(OursRecordedFullHdFrame)->Name("OursRecordedFrame/1920x1080")->Iterations(30)->Unit(benchmark::kMicrosecond);
+
+// Its floor: the frame's bytes copied once into the block in their final
+// layout, and one write of the block.
+void FloorRecordedFullHdFrame(benchmark::State& state) {
+  const std::size_t bytes = std::size_t{1920} * 3 * 1080;
+  std::vector<std::uint8_t> picture(bytes, 0x5A), block(bytes);
+  const int fd = open(kPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  for (auto _ : state) {
+    std::memcpy(block.data(), picture.data(), bytes);
+    benchmark::DoNotOptimize(write(fd, block.data(), block.size()));
+  }
+  close(fd);
+  std::filesystem::remove(kPath);
+}
+BENCHMARK(FloorRecordedFullHdFrame)
+    ->Name("FloorRecordedFrame/1920x1080")
+    ->Iterations(30)
+    ->Unit(benchmark::kMicrosecond);
 
 // Five seconds of recording: the ticks a second, the work of one tick, and
 // the longest time between two presented frames.
