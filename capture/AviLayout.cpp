@@ -39,7 +39,8 @@ void FileImage::Put(std::uint64_t at, const std::vector<std::uint8_t>& data) {
 
 void FileImage::Put32(std::uint64_t at, std::uint32_t value) {
   assert(at >= offset && at - offset + 4 <= bytes.size());
-  for (int i = 0; i < 4; ++i) bytes[at - offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
+  for (int i = 0; i < 4; ++i)
+    bytes[static_cast<std::size_t>(at - offset) + i] = static_cast<std::uint8_t>(value >> 8 * i);
 }
 
 // A 32-bit field of the BITMAPINFOHEADER at the start of the format.
@@ -121,7 +122,7 @@ RiffBuilder& AviLayout::OpenStandardIndex(RiffBuilder& index, std::uint32_t entr
 
 FileImage AviLayout::NewBlock(std::uint64_t at, std::uint64_t capacity) const {
   RiffBuilder block;
-  OpenStandardIndex(block, 0).Zeros(8 * capacity).CloseChunk();
+  OpenStandardIndex(block, 0).Zeros(static_cast<std::size_t>(8 * capacity)).CloseChunk();
   return {at, block.Data()};
 }
 
@@ -262,7 +263,8 @@ int AviLayout::Pieces(std::uint64_t from, std::uint64_t to, iovec (&parts)[3]) c
     const FileImage* image = head_.Holds(at) ? &head_ : partHead_.Holds(at) ? &partHead_ : &block_;
     if (!image->Holds(at) || count == 3) return 0;
     const std::uint64_t end = std::min<std::uint64_t>(to, image->offset + image->bytes.size());
-    parts[count] = {const_cast<std::uint8_t*>(image->bytes.data() + (at - image->offset)), end - at};
+    parts[count] = {const_cast<std::uint8_t*>(image->bytes.data() + (at - image->offset)),
+                    static_cast<std::size_t>(end - at)};
     at = end;
   }
   return count;

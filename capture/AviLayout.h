@@ -89,7 +89,7 @@ class AviLayout {
   const FileImage& Head() const { return head_; }
   // The index block the first RIFF's headers hold.
   std::uint64_t FirstBlockAt() const { return firstBlockAt_; }
-  std::uint64_t FirstBlockSize() const { return moviStart_ - firstBlockAt_; }
+  std::size_t FirstBlockSize() const { return static_cast<std::size_t>(moviStart_ - firstBlockAt_); }
   // Which RIFF part is open (1 for the first), where it and its 'movi' start.
   std::uint32_t PartNumber() const { return partNumber_; }
   std::uint64_t PartStart() const { return partStart_; }

@@ -6,15 +6,24 @@
 #include <cstddef>
 #include <type_traits>
 
+// The calling convention of the functions the tables hold, which the
+// system's OpenGL, GLU and GLUT libraries (and its GDI) export: the system's
+// own (stdcall) on 32-bit Windows, the only one elsewhere.
+#if defined(_WIN32) && defined(__i386__)
+#define GL_ENTRY_CALL __stdcall
+#else
+#define GL_ENTRY_CALL
+#endif
+
 namespace gl {
 
 template <typename Pointer>
 class Entry;
 
 template <typename Result, typename... Args>
-class Entry<Result (*)(Args...)> {
+class Entry<Result(GL_ENTRY_CALL*)(Args...)> {
  public:
-  using Pointer = Result (*)(Args...);
+  using Pointer = Result(GL_ENTRY_CALL*)(Args...);
 
   constexpr Entry() = default;
   Entry& operator=(Pointer function) {

@@ -8,8 +8,8 @@
 
 namespace gl {
 
-#define GLU_ENTRY(result, name, parameters) \
-  using PFN_##name = result(*) parameters;  \
+#define GLU_ENTRY(result, name, parameters)             \
+  using PFN_##name = result(GL_ENTRY_CALL*) parameters; \
   extern Entry<PFN_##name> name;
 #include "glbinding/GLuEntries.inc"
 #undef GLU_ENTRY

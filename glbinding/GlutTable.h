@@ -9,8 +9,8 @@
 
 namespace gl {
 
-#define GLUT_ENTRY(result, name, parameters) \
-  using PFN_##name = result(*) parameters;   \
+#define GLUT_ENTRY(result, name, parameters)            \
+  using PFN_##name = result(GL_ENTRY_CALL*) parameters; \
   extern Entry<PFN_##name> name;
 #include "glbinding/GlutEntries.inc"
 #undef GLUT_ENTRY

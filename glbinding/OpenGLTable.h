@@ -11,8 +11,8 @@
 
 namespace gl {
 
-#define GL_ENTRY(result, name, parameters) \
-  using PFN_##name = result(*) parameters; \
+#define GL_ENTRY(result, name, parameters)              \
+  using PFN_##name = result(GL_ENTRY_CALL*) parameters; \
   extern Entry<PFN_##name> name;
 #include "glbinding/GLEntries.inc"
 #undef GL_ENTRY

@@ -11,7 +11,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 set(CPACK_PACKAGE_NAME texture-demo)
 set(CPACK_PACKAGE_VENDOR "The texture demo's developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a textured cube that can record itself")
-set(TEXTURE_DEMO_PACKAGE_FILE_NAME texture-demo-${PROJECT_VERSION}-win64)
+# A 32-bit build makes win32 packages, a 64-bit one win64 packages.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(TEXTURE_DEMO_BITS 32)
+  set(nsis_target x86-unicode)
+else()
+  set(TEXTURE_DEMO_BITS 64)
+  set(nsis_target amd64-unicode)
+endif()
+set(TEXTURE_DEMO_PACKAGE_FILE_NAME texture-demo-${PROJECT_VERSION}-win${TEXTURE_DEMO_BITS})
 set(CPACK_PACKAGE_FILE_NAME ${TEXTURE_DEMO_PACKAGE_FILE_NAME})
 set(CPACK_GENERATOR NSIS ZIP)
 # Values reach the installer script as written here.
@@ -30,7 +38,7 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY ${display_name})
 # uninstalled first).
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY texture-demo)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES${TEXTURE_DEMO_BITS}")
 set(CPACK_NSIS_PACKAGE_NAME ${display_name})
 set(CPACK_NSIS_DISPLAY_NAME ${display_name})
 set(CPACK_PACKAGE_EXECUTABLES texture-demo ${display_name})
@@ -47,11 +55,13 @@ set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_LIST_DIR}/windows/makensis)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt welcome)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt)
 list(JOIN welcome "$\\r$\\n$\\r$\\n" welcome)
-# A 64-bit installer, as the program is: it writes the system's own registry
-# view and runs where only 64-bit programs do. It keeps no file times, which
-# would differ from build to build (installed files get the install's).
+# An installer of the program's own bitness: a 64-bit one writes the
+# system's own registry view and runs where only 64-bit programs do; a
+# 32-bit one writes the 32-bit view, as on a 32-bit system. It keeps no
+# file times, which would differ from build to build (installed files get
+# the install's).
 set(CPACK_NSIS_DEFINES "
-  Target amd64-unicode
+  Target ${nsis_target}
   SetDateSave off
   !include FileFunc.nsh
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"

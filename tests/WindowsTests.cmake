@@ -15,11 +15,20 @@ add_library(imagefixtures support/ImageFixtures.cpp)
 target_include_directories(imagefixtures PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(imagefixtures PUBLIC JPEG::JPEG)
 
+# A DLL of functions with the system's calling convention, exported by their
+# plain names as the system's GL libraries export theirs.
+add_library(system_convention_library SHARED fakelibs/system_convention_library.c)
+set_target_properties(system_convention_library PROPERTIES PREFIX "")
+target_link_options(system_convention_library PRIVATE -Wl,--kill-at)
+
 # With the helpers' tests the Linux build's unit tests run too.
 add_executable(windows_unit_tests windows_unit_tests/binding_windows_test.cpp
   windows_unit_tests/recording_file_windows_test.cpp unit_tests/system_helpers_test.cpp)
 target_link_libraries(windows_unit_tests PRIVATE capture glbinding imagedecoders imagefixtures platform
   GTest::gtest_main)
+target_compile_definitions(windows_unit_tests PRIVATE
+  SYSTEM_CONVENTION_LIBRARY="$<TARGET_FILE_NAME:system_convention_library>")
+add_dependencies(windows_unit_tests system_convention_library)
 # Discovery starts Wine: seconds where its server is not running yet.
 gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
   TIMEOUT 300 FIXTURES_REQUIRED wine_server)
@@ -84,13 +93,13 @@ if(TEXDEMO_LINUX_BUILD)
   set_tests_properties(windows_packages PROPERTIES FIXTURES_SETUP windows_packages LABELS package TIMEOUT 600)
   add_test(NAME WindowsPackagesAreTheSameFromAnyFolderAndUmask
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare-windows-packages ${PROJECT_SOURCE_DIR} ${packages}
-      ${CMAKE_BINARY_DIR}/packages-again)
+      ${CMAKE_BINARY_DIR}/packages-again ${CMAKE_TOOLCHAIN_FILE} ${TEXTURE_DEMO_PACKAGE_FILE_NAME})
   set_tests_properties(WindowsPackagesAreTheSameFromAnyFolderAndUmask PROPERTIES FIXTURES_REQUIRED windows_packages
     LABELS package TIMEOUT 1200)
   add_test(NAME windows_package_tests
     COMMAND ${TEXDEMO_LINUX_BUILD}/bin/windows_program_tests --gtest_filter=WindowsPackages.*)
   set_tests_properties(windows_package_tests PROPERTIES FIXTURES_REQUIRED windows_packages LABELS package
-    TIMEOUT 1200 ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_INSTALLER=${packages}/${TEXTURE_DEMO_PACKAGE_FILE_NAME}.exe;TEXTURE_DEMO_ZIP=${packages}/${TEXTURE_DEMO_PACKAGE_FILE_NAME}.zip;TEXTURE_DEMO_TEST_DESKTOP=openbox")
+    TIMEOUT 1200 ENVIRONMENT "TEXTURE_DEMO_WINDOWS=$<TARGET_FILE:texture-demo>;TEXTURE_DEMO_INSTALLER=${packages}/${TEXTURE_DEMO_PACKAGE_FILE_NAME}.exe;TEXTURE_DEMO_ZIP=${packages}/${TEXTURE_DEMO_PACKAGE_FILE_NAME}.zip;TEXTURE_DEMO_WINDOWS_BITS=${TEXTURE_DEMO_BITS};TEXTURE_DEMO_TEST_DESKTOP=openbox")
 endif()
 
 add_dependencies(test_programs windows_unit_tests windows_form_tests avi_record crashing_program desktop_wine_prefix)

@@ -1,6 +1,7 @@
 #include "texture/GLTexture.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -125,8 +126,9 @@ namespace {
 std::optional<JpegReader> ReadJpeg(const std::string& fileName) {
   try {
     platform::InputFile file(fileName);
-    if (!file.Opened()) return std::nullopt;
-    std::vector<std::uint8_t> bytes(file.Remaining());
+    // A file larger than the address space (a 32-bit build's) cannot be held.
+    if (!file.Opened() || file.Remaining() > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Remaining()));
     if (!file.ReadExact(bytes.data(), bytes.size())) return std::nullopt;
     return std::optional<JpegReader>(std::in_place, std::move(bytes));
   } catch (const std::bad_alloc&) {

@@ -15,6 +15,7 @@
 #include "glbinding/Startup.h"
 #include "platform/base/SysUtils.h"
 #include "platform/winapi/PixelFormat.h"
+#include "tests/support/MaskedFloatingPoint.h"
 
 namespace {
 
@@ -137,19 +138,7 @@ TEST(Binding, StartUpMasksFloatingPointExceptions) {
   feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
   gl::InitializeBindingUnits();
   EXPECT_EQ(fegetexcept(), 0);
-  volatile double zero = 0.0, big = DBL_MAX;
-  EXPECT_TRUE(std::isinf(1.0 / zero));
-  EXPECT_TRUE(std::isinf(big * 10.0));
-  EXPECT_TRUE(std::isnan(zero / zero));
-  volatile float zeroF = 0.0f;
-  EXPECT_TRUE(std::isinf(1.0f / zeroF));
-#if defined(__x86_64__) || defined(__i386__)
-  std::uint16_t controlWord = 0;
-  asm volatile("fnstcw %0" : "=m"(controlWord));
-  EXPECT_EQ(controlWord & ~0x40, 0x133F);  // bit 6 is reserved and reads as 1
-  volatile long double zeroL = 0.0L;
-  EXPECT_TRUE(std::isinf(1.0L / zeroL));
-#endif
+  testing_support::ExpectTheProgramsControlWord();
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(FileOnDisk, EveryDecoderReadsItsFormatFromDisk) {
   const Bytes topFirst{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
   auto read = [](const std::string& path) {
     platform::InputFile file(path);
-    Bytes bytes(file.Remaining());
+    Bytes bytes(static_cast<std::size_t>(file.Remaining()));
     EXPECT_TRUE(file.ReadExact(bytes.data(), bytes.size()));
     return bytes;
   };

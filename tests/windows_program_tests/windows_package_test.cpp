@@ -5,7 +5,9 @@
 // removes the package and leaves the recording; the zip's program records
 // beside itself; the executable carries its icon, version and manifest.
 // The packages come from $TEXTURE_DEMO_INSTALLER and $TEXTURE_DEMO_ZIP, the
-// executable from $TEXTURE_DEMO_WINDOWS.
+// executable from $TEXTURE_DEMO_WINDOWS, their bitness from
+// $TEXTURE_DEMO_WINDOWS_BITS: a 32-bit installer installs into "Program Files
+// (x86)" on 64-bit Windows and writes the registry's 32-bit view.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -54,7 +56,13 @@ class WindowsPackages : public ::testing::Test {
     const std::string output = RunIn(std::string(WINE64) + " " + arguments + " || echo failed; " + kWineServer + " -w");
     return output.find("failed") == std::string::npos ? output : "failed";
   }
-  static std::string Registry(const std::string& key) { return Wine("reg query " + ShellWord(key)); }
+  static bool ThirtyTwoBits() {
+    const char* bits = std::getenv("TEXTURE_DEMO_WINDOWS_BITS");
+    return bits && std::string(bits) == "32";
+  }
+  static std::string Registry(const std::string& key) {
+    return Wine("reg query " + ShellWord(key) + (ThirtyTwoBits() ? " /reg:32" : ""));
+  }
   // The program from a Windows path, its working folder the drive's root.
   static std::unique_ptr<RunningProgram> Start(const std::string& exe) {
     return std::make_unique<RunningProgram>(
@@ -92,28 +100,30 @@ class WindowsPackages : public ::testing::Test {
 TEST_F(WindowsPackages, SilentInstallRecordsIntoVideosAndSilentUninstallLeavesTheRecordingOnly) {
   const std::set<std::string> before = Files(drive);
   ASSERT_NE(Wine(ShellWord(RequiredPath("TEXTURE_DEMO_INSTALLER")) + " /S"), "failed");
-  const fs::path folder = drive / "Program Files" / "TTexture demo";
+  const std::string programFiles = ThirtyTwoBits() ? "Program Files (x86)" : "Program Files";
+  const fs::path folder = drive / programFiles / "TTexture demo";
+  const std::string installed = std::string(R"(C:\)") + programFiles + R"(\TTexture demo\)";
   EXPECT_EQ(Files(folder), (std::set<std::string>{"LICENSE.txt", "Uninstall.exe", "fan3.jpg", "texture-demo.exe"}));
   const fs::path menu = drive / "ProgramData/Microsoft/Windows/Start Menu/Programs/TTexture demo";
   EXPECT_EQ(Files(menu), (std::set<std::string>{"TTexture demo.lnk", "Uninstall.lnk"}));
   const std::string uninstallKey = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\texture-demo)";
   const std::string entry = Registry(uninstallKey);
-  for (const char* value :
-       {"DisplayName    REG_SZ    TTexture demo", "DisplayVersion    REG_SZ    1.0.0",
-        "Publisher    REG_SZ    The texture demo's developers",
-        R"(DisplayIcon    REG_SZ    C:\Program Files\TTexture demo\texture-demo.exe)",
-        R"(UninstallString    REG_SZ    "C:\Program Files\TTexture demo\Uninstall.exe")", "EstimatedSize    REG_DWORD"})
+  for (const std::string& value : std::vector<std::string>{
+           "DisplayName    REG_SZ    TTexture demo", "DisplayVersion    REG_SZ    1.0.0",
+           "Publisher    REG_SZ    The texture demo's developers",
+           "DisplayIcon    REG_SZ    " + installed + "texture-demo.exe",
+           "UninstallString    REG_SZ    \"" + installed + "Uninstall.exe\"", "EstimatedSize    REG_DWORD"})
     EXPECT_NE(entry.find(value), std::string::npos) << value << " not in\n" << entry;
 
   // Program Files closed to the user as on Windows (as root, Unix leaves it
   // open: then nothing may appear in it all the same).
   fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  RecordTenFrames(R"(C:\Program Files\TTexture demo\texture-demo.exe)", videos / "test.avi");
+  RecordTenFrames(installed + "texture-demo.exe", videos / "test.avi");
   EXPECT_EQ(Files(folder), (std::set<std::string>{"LICENSE.txt", "Uninstall.exe", "fan3.jpg", "texture-demo.exe"}));
   fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
 
-  ASSERT_NE(Wine(R"("C:\Program Files\TTexture demo\Uninstall.exe" /S)"), "failed");
+  ASSERT_NE(Wine("\"" + installed + "Uninstall.exe\" /S"), "failed");
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(fs::exists(menu));
   EXPECT_EQ(Registry(uninstallKey), "failed");
@@ -135,7 +145,8 @@ TEST_F(WindowsPackages, UnpackedZipRecordsBesideItself) {
   ASSERT_EQ(CommandOutput("cd " + ShellWord(unpacked.string()) + " && cmake -E tar xf " +
                           ShellWord(RequiredPath("TEXTURE_DEMO_ZIP")) + " 2>&1"),
             "");
-  const fs::path folder = unpacked / ("texture-demo-" + std::string(TEXTURE_DEMO_VERSION) + "-win64");
+  const fs::path zip = RequiredPath("TEXTURE_DEMO_ZIP");
+  const fs::path folder = unpacked / zip.stem();  // texture-demo-VERSION-win64 or -win32
   EXPECT_EQ(Files(folder), (std::set<std::string>{"LICENSE.txt", "fan3.jpg", "texture-demo.exe"}));
   fs::remove(videos / "test.avi");
   RecordTenFrames((folder / "texture-demo.exe").string(), folder / "test.avi");
