@@ -5,9 +5,9 @@
 
 __declspec(dllexport) unsigned APIENTRY glGenLists(int range) { return (unsigned)range * 3u + 1u; }
 
-__declspec(dllexport) int APIENTRY gluScaleImage(unsigned format, int widthIn, int heightIn, unsigned typeIn,
-                                                 const void* dataIn, int widthOut, int heightOut, unsigned typeOut,
-                                                 void* dataOut) {
+__declspec(dllexport) int APIENTRY
+    gluScaleImage(unsigned format, int widthIn, int heightIn, unsigned typeIn, const void* dataIn, int widthOut,
+                  int heightOut, unsigned typeOut, void* dataOut) {
   return (int)format + 2 * widthIn + 3 * heightIn + 5 * (int)typeIn + 7 * widthOut + 11 * heightOut +
          13 * (int)typeOut + (dataIn == dataOut);
 }
