@@ -47,6 +47,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME texture-demo.exe)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# The finish page offers to start the program.
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN texture-demo.exe)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_LIST_DIR}/windows/makensis)
 
@@ -54,7 +56,9 @@ set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_LIST_DIR}/windows/makensis)
 # program does, where recordings go, how to uninstall it.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt welcome)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/windows/welcome.txt)
-list(JOIN welcome "$\\r$\\n$\\r$\\n" welcome)
+# The paragraphs are joined with InstallOptions' own escapes: the page's
+# text goes through an INI file, where a real line break would end it.
+list(JOIN welcome "\\r\\n\\r\\n" welcome)
 # An installer of the program's own bitness: a 64-bit one writes the
 # system's own registry view and runs where only 64-bit programs do; a
 # 32-bit one writes the 32-bit view, as on a 32-bit system. It keeps no
@@ -62,9 +66,16 @@ list(JOIN welcome "$\\r$\\n$\\r$\\n" welcome)
 # the install's).
 set(CPACK_NSIS_DEFINES "
   Target ${nsis_target}
+  ; The line at the bottom of each page names the program, where NSIS would
+  ; name itself. (Set here: CPack's own setting trims it, which makensis
+  ; refuses on Linux.)
+  BrandingText \"${display_name} ${PROJECT_VERSION}\"
   SetDateSave off
   !include FileFunc.nsh
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
+  !ifdef UNINSTALLER_COPY  ; the first of makensis' two runs (windows/makensis)
+    !uninstfinalize 'cp \"%1\" \"\${UNINSTALLER_COPY}\"'
+  !endif
   !define MUI_UNCONFIRMPAGE_TEXT_TOP \"TTexture demo is removed from your computer. Your recordings stay.\"
   ; CPack's uninstaller removes its key under the vendor's; the vendor's,
   ; then empty, goes too.
@@ -74,6 +85,9 @@ set(CPACK_NSIS_DEFINES "
 # "Apps & features" shows the installed size; the rest of the entry
 # (name, version, publisher, icon, uninstaller) is CPack's.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  !ifdef UNINSTALLER_KB  ; the space required counts the uninstaller too
+    AddSize \${UNINSTALLER_KB}
+  !endif
   \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2
   WriteRegDWORD SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\texture-demo\" \"EstimatedSize\" $0")
 

@@ -3,7 +3,8 @@
 // Start menu entry, uninstall entry), the installed program records into
 // the Videos folder and nothing under Program Files, the silent uninstall
 // removes the package and leaves the recording; the zip's program records
-// beside itself; the executable carries its icon, version and manifest.
+// beside itself; the executable carries its icon, version and manifest; the
+// installer's pages, clicked through, show what they say.
 // The packages come from $TEXTURE_DEMO_INSTALLER and $TEXTURE_DEMO_ZIP, the
 // executable from $TEXTURE_DEMO_WINDOWS, their bitness from
 // $TEXTURE_DEMO_WINDOWS_BITS: a 32-bit installer installs into "Program Files
@@ -156,8 +157,13 @@ TEST_F(WindowsPackages, UnpackedZipRecordsBesideItself) {
 // What wrestool finds in the executable, and what the program says of itself.
 TEST_F(WindowsPackages, ExecutableCarriesItsIconVersionAndManifest) {
   const std::string exe = ShellWord(RequiredPath("TEXTURE_DEMO_WINDOWS"));
-  EXPECT_EQ(CommandOutput("wrestool -x -t14 " + exe + " | icotool -l - | grep -o 'width=[0-9]*' | tr '\\n' ' '"),
+  // (Through a file: icotool reads a PNG image only from one it can seek in.)
+  const std::string icon = ShellWord((root / "icon.ico").string());
+  EXPECT_EQ(CommandOutput("wrestool -x -t14 " + exe + " > " + icon + " && icotool -l " + icon +
+                          " | grep -o 'width=[0-9]*' | tr '\\n' ' '"),
             "width=16 width=24 width=32 width=48 width=64 width=128 width=256 ");
+  // The largest image is a PNG, as Windows' own icons store it.
+  EXPECT_EQ(CommandOutput("wrestool -x --raw -t3 -n7 " + exe + " | head -c 4 | tail -c 3"), "PNG");
   // The version resource's texts are UTF-16: their ASCII letters are read.
   const std::string version = CommandOutput("wrestool -x --raw -t16 " + exe + " | tr -d '\\000'");
   for (const char* text : {"FileVersion1.0.0", "ProductVersion1.0.0", "ProductNameTTexture demo",
@@ -169,6 +175,53 @@ TEST_F(WindowsPackages, ExecutableCarriesItsIconVersionAndManifest) {
     EXPECT_NE(manifest.find(text), std::string::npos) << text;
   EXPECT_EQ(RunIn(std::string(WINE64) + " " + exe + " --version | tr -d '\\r'"),
             "texture-demo " + std::string(TEXTURE_DEMO_VERSION));
+}
+
+// What the installer's pages show, read off their controls as it runs:
+// both paragraphs of the welcome text, the program's own line at the bottom
+// of each page, the space the installed folder takes, and a box on the last
+// page that starts the program (cleared here, so it does not).
+TEST_F(WindowsPackages, InstallerPagesShowWhatTheySay) {
+  auto installer = Start(RequiredPath("TEXTURE_DEMO_INSTALLER"));
+  const std::string reader = std::string(WINE64) + " " + ShellWord(WINDOW_TEXTS) + " 'TTexture demo'";
+  std::string shown;
+  const auto pageShows = [&](const std::string& text) {
+    return WaitUntil([&] { return (shown = RunIn(reader)).find(text) != std::string::npos; }, 60000);
+  };
+  const auto next = [&] { RunIn(reader + " click 1"); };  // NSIS's Next, Install and Finish button
+
+  std::ifstream welcomeFile(WELCOME_TEXT);
+  std::string first, second;
+  std::getline(welcomeFile, first);
+  std::getline(welcomeFile, second);
+  ASSERT_TRUE(pageShows("Welcome to TTexture demo Setup")) << shown;
+  EXPECT_NE(shown.find(first + "\\n\\n" + second), std::string::npos) << shown;
+  next();
+  ASSERT_TRUE(pageShows("License Agreement")) << shown;
+  EXPECT_NE(shown.find("TTexture demo " + std::string(TEXTURE_DEMO_VERSION)), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Nullsoft"), std::string::npos) << shown;
+  next();
+  ASSERT_TRUE(pageShows("Space required: ")) << shown;
+  const std::string required = shown.substr(shown.find("Space required: "));
+  next();
+  ASSERT_TRUE(pageShows("Choose Start Menu Folder")) << shown;
+  next();
+  // InstallOptions gives its n-th field the id 1199 + n: the run box is the
+  // last page's fourth.
+  ASSERT_TRUE(pageShows("&Run TTexture demo")) << shown;
+  RunIn(reader + " uncheck 1203");
+  next();
+  ASSERT_EQ(installer->WaitForExit(60000), 0);
+
+  // The space it said it needs is what the folder takes, as NSIS counts it:
+  // each file in whole KiB, shown in MiB to a tenth, cut short.
+  std::uint64_t kib = 0;
+  const fs::path folder = drive / (ThirtyTwoBits() ? "Program Files (x86)" : "Program Files") / "TTexture demo";
+  for (const auto& entry : fs::directory_iterator(folder)) kib += (fs::file_size(entry) + 1023) / 1024;
+  const std::string expected =
+      "Space required: " + std::to_string(kib / 1024) + "." + std::to_string(kib % 1024 * 10 / 1024) + " MB";
+  EXPECT_EQ(required.substr(0, expected.size()), expected);
+  ASSERT_NE(Wine(ShellWord((folder / "Uninstall.exe").string()) + " /S"), "failed");
 }
 
 }  // namespace

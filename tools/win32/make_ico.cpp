@@ -1,7 +1,10 @@
 // Draws the program's icon (IconPicture.h) into a Windows icon file holding
-// it at 16, 24, 32, 48, 64, 128 and 256 pixels, each as a 32-bit image with
-// alpha and its mask, as the executable's icon resource takes it.
+// it at 16, 24, 32, 48, 64, 128 and 256 pixels, as the executable's icon
+// resource takes it: each as a 32-bit image with alpha and its mask, but the
+// 256-pixel one as a PNG, as Windows' own icons store it.
 //   make_ico OUTPUT.ico
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -48,6 +51,47 @@ std::vector<std::uint8_t> Image(int size) {
   return image;
 }
 
+void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// A PNG chunk: length, type, data, and the CRC of type and data.
+void PutChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+  PutBigEndian32(png, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  PutBigEndian32(png, static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// One image as a PNG: 8-bit RGBA, top row first, each row unfiltered, the
+// whole compressed at zlib's best; empty where zlib fails.
+std::vector<std::uint8_t> PngImage(int size) {
+  const auto side = static_cast<std::uint32_t>(size);
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < size; ++y) {
+    rows.push_back(0);  // filter: none
+    for (int x = 0; x < size; ++x) {
+      const icon_picture::Rgba pixel = icon_picture::Pixel(size, x, y);
+      rows.insert(rows.end(), {pixel.r, pixel.g, pixel.b, pixel.a});
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return {};
+  packed.resize(packedSize);
+  std::vector<std::uint8_t> header;
+  PutBigEndian32(header, side);
+  PutBigEndian32(header, side);
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter method, no interlace
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +104,8 @@ int main(int argc, char** argv) {
   Put16(directory, kCount);
   std::uint32_t offset = 6 + 16 * kCount;
   for (const int size : sizes) {
-    const std::vector<std::uint8_t> image = Image(size);
+    const std::vector<std::uint8_t> image = size == 256 ? PngImage(size) : Image(size);
+    if (image.empty()) return 1;
     directory.push_back(static_cast<std::uint8_t>(size & 0xFF));  // 0 stands for 256
     directory.push_back(static_cast<std::uint8_t>(size & 0xFF));
     directory.push_back(0);  // no palette
