@@ -47,6 +47,11 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME texture-demo.exe)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/icons/texture-demo.ico)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# Pictures of the program's own (tools/win32/make_installer_pictures.cpp)
+# where NSIS would show its defaults.
+set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP ${CMAKE_BINARY_DIR}/icons/installer-side.bmp)
+set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP ${CMAKE_BINARY_DIR}/icons/installer-side.bmp)
+set(CPACK_NSIS_MUI_HEADERIMAGE ${CMAKE_BINARY_DIR}/icons/installer-header.bmp)
 # The finish page offers to start the program.
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN texture-demo.exe)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
