@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "app/IconPicture.h"
+#include "tools/win32/LittleEndian.h"
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, unsigned value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
+using little_endian::Put16;
+using little_endian::Put32;
 
 // One image: its header (the height counts the colour rows and the mask's),
 // the colours bottom row first in B, G, R, A, then the mask, 1 where the

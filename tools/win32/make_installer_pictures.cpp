@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/IconPicture.h"
+#include "tools/win32/LittleEndian.h"
 
 namespace {
 
@@ -16,14 +17,8 @@ struct Rgb {
   std::uint8_t r, g, b;
 };
 
-void Put16(std::vector<std::uint8_t>& out, unsigned value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
+using little_endian::Put16;
+using little_endian::Put32;
 
 // A picture of `width` x `height` on `background`, with the icon at
 // `iconSize` pixels, its top left corner at (left, top), laid over it.
