@@ -11,7 +11,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 set(CPACK_PACKAGE_NAME texture-demo)
 set(CPACK_PACKAGE_VENDOR "The texture demo's developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a textured cube that can record itself")
-# A 32-bit build makes win32 packages, a 64-bit one win64 packages.
+# A 32-bit build makes win32 packages, a 64-bit one win64 packages: a 64-bit
+# installer writes the system's own registry view and runs where only
+# 64-bit programs do; a 32-bit one writes the 32-bit view, as on a 32-bit
+# system.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(TEXTURE_DEMO_BITS 32)
   set(nsis_target x86-unicode)
@@ -55,7 +58,10 @@ set(CPACK_NSIS_MUI_HEADERIMAGE ${CMAKE_BINARY_DIR}/icons/installer-header.bmp)
 # The finish page offers to start the program.
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN texture-demo.exe)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_LIST_DIR}/windows/makensis)
+set(NSIS_TARGET ${nsis_target})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/makensis.in ${CMAKE_BINARY_DIR}/makensis @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_NSIS_EXECUTABLE ${CMAKE_BINARY_DIR}/makensis)
 
 # The welcome page says what README.md's Windows section says: what the
 # program does, where recordings go, how to uninstall it.
@@ -64,13 +70,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_L
 # The paragraphs are joined with InstallOptions' own escapes: the page's
 # text goes through an INI file, where a real line break would end it.
 list(JOIN welcome "\\r\\n\\r\\n" welcome)
-# An installer of the program's own bitness: a 64-bit one writes the
-# system's own registry view and runs where only 64-bit programs do; a
-# 32-bit one writes the 32-bit view, as on a 32-bit system. It keeps no
-# file times, which would differ from build to build (installed files get
-# the install's).
+# The installer, of the program's own bitness (its target set by
+# windows/makensis.in), keeps no file times, which would differ from build to
+# build (installed files get the install's).
 set(CPACK_NSIS_DEFINES "
-  Target ${nsis_target}
   ; The line at the bottom of each page names the program, where NSIS would
   ; name itself. (Set here: CPack's own setting trims it, which makensis
   ; refuses on Linux.)
@@ -78,7 +81,7 @@ set(CPACK_NSIS_DEFINES "
   SetDateSave off
   !include FileFunc.nsh
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
-  !ifdef UNINSTALLER_COPY  ; the first of makensis' two runs (windows/makensis)
+  !ifdef UNINSTALLER_COPY  ; the first of makensis' two runs (windows/makensis.in)
     !uninstfinalize 'cp \"%1\" \"\${UNINSTALLER_COPY}\"'
   !endif
   !define MUI_UNCONFIRMPAGE_TEXT_TOP \"TTexture demo is removed from your computer. Your recordings stay.\"

@@ -214,12 +214,13 @@ TEST_F(WindowsPackages, InstallerPagesShowWhatTheySay) {
   ASSERT_EQ(installer->WaitForExit(60000), 0);
 
   // The space it said it needs is what the folder takes, as NSIS counts it:
-  // each file in whole KiB, shown in MiB to a tenth, cut short.
+  // each file in whole KiB, shown in MiB to the nearest tenth.
   std::uint64_t kib = 0;
   const fs::path folder = drive / (ThirtyTwoBits() ? "Program Files (x86)" : "Program Files") / "TTexture demo";
   for (const auto& entry : fs::directory_iterator(folder)) kib += (fs::file_size(entry) + 1023) / 1024;
+  const std::uint64_t tenths = (kib * 10 + 512) / 1024;
   const std::string expected =
-      "Space required: " + std::to_string(kib / 1024) + "." + std::to_string(kib % 1024 * 10 / 1024) + " MB";
+      "Space required: " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
   EXPECT_EQ(required.substr(0, expected.size()), expected);
   ASSERT_NE(Wine(ShellWord((folder / "Uninstall.exe").string()) + " /S"), "failed");
 }
