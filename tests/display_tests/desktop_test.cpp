@@ -68,8 +68,9 @@ TEST_F(DesktopRecordingTest, EveryFrameHoldsTheWholeCubeWhateverCoversTheWindowO
   const std::vector<int> lit = LitPixelsPerFrame(recording);
   ASSERT_GT(lit.size(), 20u);
   // An uncovered frame of the cube has about 10 000 lit pixels; a covered one none.
-  const int fewest = *std::min_element(lit.begin(), lit.end());
-  EXPECT_GT(fewest, 6000) << "of " << lit.size() << " frames";
+  const auto darkest = std::min_element(lit.begin(), lit.end());
+  const int fewest = *darkest;
+  EXPECT_GT(fewest, 6000) << "in frame " << darkest - lit.begin() << " of " << lit.size();
   std::printf("%zu frames, fewest lit pixels %d\n", lit.size(), fewest);
 }
 
