@@ -43,7 +43,7 @@ class RandRDisplaySettings : public DisplaySettings {
     if (!resources) return DISP_CHANGE_FAILED;
     if (!mode) return SetMode(display, resources.get(), startMode_);
     DEVMODEA current{};
-    if (!output_ || !DescribeMode(display, resources.get(), ENUM_CURRENT_SETTINGS, current)) return DISP_CHANGE_FAILED;
+    if (!DescribeMode(display, resources.get(), ENUM_CURRENT_SETTINGS, current)) return DISP_CHANGE_FAILED;
     const DWORD bits = mode->dmFields & DM_BITSPERPEL ? mode->dmBitsPerPel : current.dmBitsPerPel;
     const DWORD width = mode->dmFields & DM_PELSWIDTH ? mode->dmPelsWidth : current.dmPelsWidth;
     const DWORD height = mode->dmFields & DM_PELSHEIGHT ? mode->dmPelsHeight : current.dmPelsHeight;

@@ -61,6 +61,8 @@ class WindowsPackages : public ::testing::Test {
     const char* bits = std::getenv("TEXTURE_DEMO_WINDOWS_BITS");
     return bits && std::string(bits) == "32";
   }
+  // The folder the installer puts the program's folder in.
+  static std::string ProgramFiles() { return ThirtyTwoBits() ? "Program Files (x86)" : "Program Files"; }
   static std::string Registry(const std::string& key) {
     return Wine("reg query " + ShellWord(key) + (ThirtyTwoBits() ? " /reg:32" : ""));
   }
@@ -101,9 +103,8 @@ class WindowsPackages : public ::testing::Test {
 TEST_F(WindowsPackages, SilentInstallRecordsIntoVideosAndSilentUninstallLeavesTheRecordingOnly) {
   const std::set<std::string> before = Files(drive);
   ASSERT_NE(Wine(ShellWord(RequiredPath("TEXTURE_DEMO_INSTALLER")) + " /S"), "failed");
-  const std::string programFiles = ThirtyTwoBits() ? "Program Files (x86)" : "Program Files";
-  const fs::path folder = drive / programFiles / "TTexture demo";
-  const std::string installed = std::string(R"(C:\)") + programFiles + R"(\TTexture demo\)";
+  const fs::path folder = drive / ProgramFiles() / "TTexture demo";
+  const std::string installed = R"(C:\)" + ProgramFiles() + R"(\TTexture demo\)";
   EXPECT_EQ(Files(folder), (std::set<std::string>{"LICENSE.txt", "Uninstall.exe", "fan3.jpg", "texture-demo.exe"}));
   const fs::path menu = drive / "ProgramData/Microsoft/Windows/Start Menu/Programs/TTexture demo";
   EXPECT_EQ(Files(menu), (std::set<std::string>{"TTexture demo.lnk", "Uninstall.lnk"}));
@@ -209,14 +210,14 @@ TEST_F(WindowsPackages, InstallerPagesShowWhatTheySay) {
   // InstallOptions gives its n-th field the id 1199 + n: the run box is the
   // last page's fourth.
   ASSERT_TRUE(pageShows("&Run TTexture demo")) << shown;
-  RunIn(reader + " uncheck 1203");
+  ASSERT_EQ(RunIn(reader + " uncheck 1203 || echo failed"), "");
   next();
   ASSERT_EQ(installer->WaitForExit(60000), 0);
 
   // The space it said it needs is what the folder takes, as NSIS counts it:
   // each file in whole KiB, shown in MiB to the nearest tenth.
   std::uint64_t kib = 0;
-  const fs::path folder = drive / (ThirtyTwoBits() ? "Program Files (x86)" : "Program Files") / "TTexture demo";
+  const fs::path folder = drive / ProgramFiles() / "TTexture demo";
   for (const auto& entry : fs::directory_iterator(folder)) kib += (fs::file_size(entry) + 1023) / 1024;
   const std::uint64_t tenths = (kib * 10 + 512) / 1024;
   const std::string expected =
