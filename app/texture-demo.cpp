@@ -31,7 +31,10 @@ std::string Usage() {
          "An installed program records into test.avi in your videos folder; a build, or\n"
          "a copy of the program's folder, records beside the program where you may\n"
          "write there. F1 now records into " +
-         platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi") + "\n";
+         platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi") +
+         "\n"
+         "The window opens on " +
+         platform::WindowSystemInUse() + ".\n";
 }
 
 // The icon the window shows, as the build drew it.
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   gl::InitializeBindingUnits();
   // Without a display there is no window to show and no way to close one.
   if (!platform::DisplayAvailable()) {
-    std::fprintf(stderr, "texture-demo: cannot open the X display (is DISPLAY set?)\n");
+    std::fprintf(stderr, "texture-demo: %s\n", platform::NoDisplayReason().c_str());
     return 1;
   }
   {

@@ -2,16 +2,16 @@ cmake_minimum_required(VERSION 3.20)
 # Fails the build where a file lies in the wrong folder or includes what its
 # folder may not:
 # - Systems. Code that both builds compile lives in shared folders; code that
-#   one build compiles lives in a folder named for its system (linux/ and x11/
-#   for the Linux build, win32/ for the Windows one) inside the area it
+#   one build compiles lives in a folder named for its system (linux/, x11/
+#   and wayland/ for the Linux build, win32/ for the Windows one) inside the area it
 #   serves. So this build compiles no file of the other build's folders, and
 #   every source file in a shared folder of an area it builds; a header in a
 #   shared folder is included by code of both builds (or shared code); a file
 #   of one system includes nothing of the other's, and a shared file includes
 #   a system's file only under a condition (#if).
 # - Layers. Each layer of the platform library includes only those before it
-#   (base < winapi < forms < x11 | win32); the code outside it only its public
-#   layers, and no X11 or GLX header.
+#   (base < winapi < forms < linux < x11 | wayland, forms < win32); the code
+#   outside it only its public layers, and no X11 or GLX header.
 # - Tests. Each test program's sources lie in the folder named for it (those
 #   windows_X shares with the Linux build's X in X's), but for the shared ones
 #   in tests/support/ and tests/tools/.
@@ -25,9 +25,11 @@ set(layers
   "platform/base:base"
   "platform/winapi:base winapi"
   "platform/forms:base winapi forms"
-  "platform/x11:base winapi forms x11"
+  "platform/linux:base winapi forms linux"
+  "platform/x11:base winapi forms linux x11"
+  "platform/wayland:base winapi forms linux wayland"
   "platform/win32:base winapi forms win32")
-set(allLayers base winapi forms x11 win32)
+set(allLayers base winapi forms linux x11 wayland win32)
 set(sharedTestFolders support tools fakelibs)
 
 set(offenders "")
@@ -41,7 +43,7 @@ function(system_of path result)
   string(REPLACE "/" ";" parts "${path}")
   list(POP_BACK parts)
   foreach(part IN LISTS parts)
-    if(part STREQUAL "linux" OR part STREQUAL "x11")
+    if(part STREQUAL "linux" OR part STREQUAL "x11" OR part STREQUAL "wayland")
       set(system linux)
     elseif(part STREQUAL "win32")
       set(system windows)
@@ -203,5 +205,5 @@ endforeach()
 
 if(offenders)
   message(FATAL_ERROR "Files out of their place (each system's code in a folder named for it; "
-                      "base < winapi < forms < x11 | win32; X11 only in platform/x11):${offenders}")
+                      "base < winapi < forms < linux < x11 | wayland, forms < win32; X11 only in platform/x11):${offenders}")
 endif()

@@ -23,9 +23,14 @@ using KeyCode = std::uint16_t;
 enum class WindowHandle : std::uintptr_t {};
 enum class BitmapHandle : std::uintptr_t {};
 
-// Whether the program can show windows: on Linux whether the X display
-// named by $DISPLAY can be reached; always, on Windows.
+// Whether the program can show windows: on Linux whether the window system
+// chosen at start (Wayland or X11) can be reached; always, on Windows.
 bool DisplayAvailable();
+// The window system in use, for the user: "Wayland (WAYLAND_DISPLAY=...)",
+// "X11 (DISPLAY=...)", "Windows".
+std::string WindowSystemInUse();
+// Why DisplayAvailable() is false, as a sentence for standard error.
+std::string NoDisplayReason();
 
 // The modifier keys held during a key event.
 struct KeyModifiers {

@@ -1,11 +1,10 @@
-// The session and the error box of the forms on Windows.
+// The session of the forms on Windows.
 #include "platform/forms/WindowSystem.h"
-#include "platform/winapi/MessageBox.h"
 
 namespace platform {
 
 bool DisplayAvailable() { return true; }
-
-void ShowErrorBox(const char* text, const char* caption) { MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR); }
+std::string WindowSystemInUse() { return "Windows"; }
+std::string NoDisplayReason() { return "no window system"; }
 
 }  // namespace platform

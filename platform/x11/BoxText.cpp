@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 constexpr FcChar32 kReplacement = 0xFFFD;  // for bytes that are not UTF-8
@@ -167,4 +167,4 @@ std::vector<std::string> WrapLines(const std::string& text, int maxWidth,
   return lines;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -13,7 +13,7 @@
 
 #include "platform/x11/Private.h"
 
-namespace platform {
+namespace platform::x11 {
 
 // The fontconfig pattern of the box's font.
 inline constexpr const char* kBoxFontPattern = "sans-serif:pixelsize=13";
@@ -60,4 +60,4 @@ class BoxText {
 std::vector<std::string> WrapLines(const std::string& text, int maxWidth,
                                    const std::function<int(const std::string&)>& width);
 
-}  // namespace platform
+}  // namespace platform::x11

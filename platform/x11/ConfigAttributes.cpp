@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // The field each attribute fills, in the order the one-at-a-time form asks.
@@ -107,4 +107,4 @@ const std::map<int, ConfigAttributes>& ServerConfigs::Read() {
   return *configs_;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

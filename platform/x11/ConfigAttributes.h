@@ -10,7 +10,7 @@
 
 #include "platform/x11/Private.h"
 
-namespace platform {
+namespace platform::x11 {
 
 struct ConfigAttributes {
   int drawableType = 0, renderType = 0, doubleBuffer = 0;
@@ -45,4 +45,4 @@ class ServerConfigs {
   std::optional<std::map<int, ConfigAttributes>> configs_;
 };
 
-}  // namespace platform
+}  // namespace platform::x11

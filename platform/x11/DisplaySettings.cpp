@@ -7,7 +7,7 @@
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // Display modes on the X RandR extension: the modes of the screen's first
@@ -161,22 +161,12 @@ class RandRDisplaySettings : public DisplaySettings {
   RRMode startMode_ = None;
 };
 
-DisplaySettings& Service() {
+}  // namespace
+
+DisplaySettings& DisplayModes() {
   XState& state = X();
-  if (state.replacementSettings) return *state.replacementSettings;
   if (!state.randrSettings) state.randrSettings = std::make_unique<RandRDisplaySettings>();
   return *state.randrSettings;
 }
 
-}  // namespace
-
-void SetDisplaySettings(DisplaySettings* service) { X().replacementSettings = service; }
-
-}  // namespace platform
-
-BOOL EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODEA* mode) {
-  if (device || !mode) return 0;
-  return platform::Service().Mode(modeNum, *mode) ? 1 : 0;
-}
-
-LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) { return platform::Service().Change(mode, flags); }
+}  // namespace platform::x11

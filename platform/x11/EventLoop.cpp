@@ -4,17 +4,22 @@
 
 #include "platform/base/CloseSignals.h"
 #include "platform/base/SysUtils.h"
-#include "platform/x11/Keyboard.h"
+#include "platform/linux/Keyboard.h"
 #include "platform/x11/TopLevelWindow.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // Keys, clicks and the close command, which the forms do not take while a
 // box is up.
+// The modifier keys of an X event's state field.
+KeyModifiers ModifiersOf(unsigned state) {
+  return {.shift = (state & ShiftMask) != 0, .alt = (state & Mod1Mask) != 0, .ctrl = (state & ControlMask) != 0};
+}
+
 bool IsInput(const XEvent& event) {
   return event.type == KeyPress || event.type == ButtonPress || event.type == ButtonRelease || IsCloseCommand(event);
 }
@@ -87,8 +92,4 @@ void SetModalLoop(ModalLoop loop) { X().modalLoop = std::move(loop); }
 
 bool EventsCanCome() { return XDisplay() != nullptr; }
 
-bool SystemTimers() { return false; }
-void StartSystemTimer(const void*, unsigned, void (*)(const void*)) {}
-void StopSystemTimer(const void*) {}
-
-}  // namespace platform
+}  // namespace platform::x11

@@ -12,7 +12,7 @@
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // The display, while the window has an X window on it.
@@ -49,15 +49,8 @@ void SetWindowIcon(std::vector<unsigned long> icon) {
   for (const auto& [xid, window] : X().windows) ShowIcon(display, xid);
 }
 
-void WindowDeleter::operator()(Window* window) const {
-  window->Destroy();
-  delete window;
-}
-
 WindowPtr NewWindow() { return WindowPtr(new Window); }
-FormWindowState& StateOf(Window& window) { return window; }
 bool HasSystemWindow(const Window& window) { return window.xid != 0; }
-WindowHandle HandleOf(Window& window) { return AsWindowHandle(&window); }
 void DestroySystemWindow(Window& window) { window.Destroy(); }
 
 void Window::Destroy() {
@@ -173,7 +166,7 @@ bool FullScreenAvailable() {
 }
 
 void RequestFullScreen(Window& window, bool on) {
-  if (Display* display = XDisplay()) RequestFullScreen(display, window.xid, on);
+  if (Display* display = XDisplay()) AskFullScreen(display, window.xid, on);
 }
 
 void Minimize(Window& window) {
@@ -211,4 +204,4 @@ void Flush() {
   if (Display* display = XDisplay()) XFlush(display);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

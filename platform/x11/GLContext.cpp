@@ -4,33 +4,32 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/Window.h"
 #include "platform/winapi/linux/GdiObjects.h"
 #include "platform/x11/PixelFormatTable.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
-namespace platform {
+namespace platform::x11 {
 
-struct RenderingContext {
-  RenderingContext(Display* connection, GLXContext context) : display(connection), glx(context) {}
-  ~RenderingContext() {
+struct GlxContext : platform::RenderingContext {
+  GlxContext(Display* connection, GLXContext context) : display(connection), glx(context) {}
+  ~GlxContext() override {
     if (glXGetCurrentContext() == glx) glXMakeContextCurrent(display, None, None, nullptr);
     glXDestroyContext(display, glx);
   }
-  RenderingContext(const RenderingContext&) = delete;
-  RenderingContext& operator=(const RenderingContext&) = delete;
   Display* const display;
   const GLXContext glx;
 };
 
-void RenderingContextDeleter::operator()(RenderingContext* context) const { delete context; }
+void GlxContextDeleter::operator()(GlxContext* context) const { delete context; }
 
 namespace {
 
 auto& Contexts() { return X().contexts; }
 
-RenderingContext* LiveContext(HGLRC context) {
+GlxContext* LiveContext(HGLRC context) {
   for (const auto& live : Contexts())
     if (live.get() == context) return live.get();
   return nullptr;
@@ -39,37 +38,38 @@ RenderingContext* LiveContext(HGLRC context) {
 // The window of a device context that has a real pixel format, or null.
 const Window* GLWindow(HDC dc) {
   DeviceContext* context = LiveDC(dc);
-  if (!context || !context->window || !context->window->xid) return nullptr;
-  const PixelFormatEntry* entry = PixelFormatAt(context->window->pixelFormat);
-  return entry && entry->config ? context->window : nullptr;
+  if (!context || !context->window) return nullptr;
+  const Window* window = Own(context->window);
+  if (!window->xid) return nullptr;
+  const PixelFormatEntry* entry = PixelFormatAt(window->pixelFormat);
+  return entry && entry->config ? window : nullptr;
 }
 
 }  // namespace
-}  // namespace platform
 
 HGLRC wglCreateContext(HDC dc) {
-  const platform::Window* window = platform::GLWindow(dc);
+  const Window* window = GLWindow(dc);
   if (!window) return nullptr;
-  platform::XErrorTrap trap;
-  GLXContext glx = glXCreateNewContext(platform::XDisplay(), platform::PixelFormatAt(window->pixelFormat)->config,
+  XErrorTrap trap;
+  GLXContext glx = glXCreateNewContext(XDisplay(), PixelFormatAt(window->pixelFormat)->config,
                                        GLX_RGBA_TYPE, nullptr, True);
   if (trap.SyncFailed() || !glx) return nullptr;
-  platform::Contexts().emplace_back(new platform::RenderingContext(platform::XDisplay(), glx));
-  return platform::Contexts().back().get();
+  Contexts().emplace_back(new GlxContext(XDisplay(), glx));
+  return Contexts().back().get();
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC context) {
-  Display* display = platform::XDisplay();
+  Display* display = XDisplay();
   if (!display) return 0;
   if (!context) return glXMakeContextCurrent(display, None, None, nullptr);
-  const platform::Window* window = platform::GLWindow(dc);
-  platform::RenderingContext* live = platform::LiveContext(context);
+  const Window* window = GLWindow(dc);
+  GlxContext* live = LiveContext(context);
   if (!window || !live) return 0;
   return glXMakeContextCurrent(display, window->xid, window->xid, live->glx);
 }
 
 BOOL wglDeleteContext(HGLRC context) {
-  auto& contexts = platform::Contexts();
+  auto& contexts = Contexts();
   const auto found = std::find_if(contexts.begin(), contexts.end(), [&](const auto& c) { return c.get() == context; });
   if (found == contexts.end()) return 0;
   contexts.erase(found);
@@ -78,7 +78,9 @@ BOOL wglDeleteContext(HGLRC context) {
 
 HGLRC wglGetCurrentContext() {
   const GLXContext current = glXGetCurrentContext();
-  for (const auto& live : platform::Contexts())
+  for (const auto& live : Contexts())
     if (live->glx == current) return live.get();
   return nullptr;
 }
+
+}  // namespace platform::x11

@@ -1,11 +1,9 @@
-#include "platform/winapi/MessageBox.h"
-
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/x11/BoxText.h"
@@ -14,10 +12,8 @@
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
-
-MessageBoxHandler& Handler() { return X().messageBoxHandler; }
 
 // The dialog window: text lines above a centred OK button. The text wraps
 // to the screen's width; the box is never larger than the screen.
@@ -147,29 +143,15 @@ class Dialog {
 
 }  // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
-
-}  // namespace platform
-
-int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-  const std::string body = text ? text : "";
-  const std::string title = caption ? caption : "Error";
-  if (platform::Handler()) return platform::Handler()(owner, body, title, type);
-  Display* display = platform::XDisplay();
-  if (!display) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
-    return IDOK;
-  }
+void ShowMessageBox(HWND owner, const std::string& text, const std::string& caption) {
+  Display* display = XDisplay();
+  if (!display) return;
   // A box without an owner is the application's: it stays above its main
   // window, the first form window made, where there is one.
-  const std::map<::Window, platform::Window*>& forms = platform::X().windows;
-  const ::Window ownerXid =
-      owner ? static_cast<platform::Window*>(owner)->xid : (forms.empty() ? 0 : forms.begin()->first);
-  platform::Dialog dialog(display, body, title, ownerXid);
+  const std::map<::Window, Window*>& forms = X().windows;
+  const ::Window ownerXid = owner ? Own(owner)->xid : (forms.empty() ? 0 : forms.begin()->first);
+  Dialog dialog(display, text, caption, ownerXid);
   dialog.RunModal();
-  return IDOK;
 }
 
-void platform::ShowErrorBox(const char* text, const char* caption) {
-  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
-}
+}  // namespace platform::x11

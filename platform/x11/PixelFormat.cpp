@@ -4,15 +4,15 @@
 #include <climits>
 #include <map>
 
+#include "platform/linux/PixelFormatMatch.h"
 #include "platform/winapi/linux/GdiObjects.h"
 #include "platform/x11/ConfigAttributes.h"
 #include "platform/x11/PixelFormatTable.h"
-#include "platform/x11/PresentedFrame.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 BYTE MaskBits(unsigned long mask) { return static_cast<BYTE>(std::popcount(mask)); }
@@ -106,22 +106,9 @@ const std::vector<PixelFormatEntry>& Formats() {
 
 // Lower is better; INT_MAX rules the format out.
 int Mismatch(const PIXELFORMATDESCRIPTOR& want, const PixelFormatEntry& have, VisualID windowVisual) {
-  const PIXELFORMATDESCRIPTOR& d = have.descriptor;
-  const DWORD required = want.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER);
-  if ((d.dwFlags & required) != required || d.iPixelType != want.iPixelType) return INT_MAX;
-  int score = 0;
-  if (!(want.dwFlags & PFD_DOUBLEBUFFER) && (d.dwFlags & PFD_DOUBLEBUFFER)) score += 1000;
-  if (d.cDepthBits < want.cDepthBits) score += 100000;
-  if (d.cStencilBits < want.cStencilBits) score += 100000;
-  if (d.cColorBits < want.cColorBits) score += 10000;
-  score += 10 * (d.cDepthBits - want.cDepthBits < 0 ? 0 : d.cDepthBits - want.cDepthBits);
-  score += 10 * (d.cStencilBits > want.cStencilBits ? d.cStencilBits - want.cStencilBits : 0);
-  score += d.cColorBits > want.cColorBits ? d.cColorBits - want.cColorBits : 0;
-  score += d.cAlphaBits > want.cAlphaBits ? d.cAlphaBits - want.cAlphaBits : 0;
-  score += 5 * (d.cAccumBits + d.cAuxBuffers);
+  const int score = platform::Mismatch(want, have.descriptor);
   // The window's own visual spares making the window anew.
-  if (have.config && have.visual.visualid != windowVisual) score += 50;
-  return score;
+  return score != INT_MAX && have.config && have.visual.visualid != windowVisual ? score + 50 : score;
 }
 
 }  // namespace
@@ -138,29 +125,24 @@ void UseScriptedPixelFormats(std::vector<PIXELFORMATDESCRIPTOR> formats) {
   for (const auto& descriptor : formats) scripted.push_back({descriptor, nullptr, {}});
 }
 
-}  // namespace platform
-
-using platform::PixelFormatAt;
-using platform::PixelFormatEntry;
-
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
-  platform::DeviceContext* context = platform::LiveDC(dc);
+  DeviceContext* context = LiveDC(dc);
   if (!context || !request) return 0;
-  const VisualID windowVisual =
-      context->window && context->window->visual ? XVisualIDFromVisual(context->window->visual) : 0;
+  const Window* window = Own(context->window);
+  const VisualID windowVisual = window && window->visual ? XVisualIDFromVisual(window->visual) : 0;
   int best = 0, bestScore = INT_MAX;
   for (int format = 1; const PixelFormatEntry* entry = PixelFormatAt(format); ++format) {
-    const int score = platform::Mismatch(*request, *entry, windowVisual);
+    const int score = Mismatch(*request, *entry, windowVisual);
     if (score < bestScore) best = format, bestScore = score;
   }
   return best;
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
-  platform::DeviceContext* context = platform::LiveDC(dc);
+  DeviceContext* context = LiveDC(dc);
   const PixelFormatEntry* entry = PixelFormatAt(format);
   if (!context || !context->window || !entry) return 0;
-  platform::Window& window = *context->window;
+  Window& window = *Own(context->window);
   if (window.pixelFormat != 0) return window.pixelFormat == format;
   // An X window's visual is fixed when it is made, so a format with another
   // visual makes the window anew; nothing has drawn into it yet.
@@ -171,7 +153,7 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 }
 
 int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* description) {
-  if (!platform::LiveDC(dc)) return 0;
+  if (!LiveDC(dc)) return 0;
   const PixelFormatEntry* entry = PixelFormatAt(format);
   if (!entry) return 0;
   if (description && size >= sizeof(PIXELFORMATDESCRIPTOR)) *description = entry->descriptor;
@@ -181,11 +163,14 @@ int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* de
 }
 
 BOOL SwapBuffers(HDC dc) {
-  platform::DeviceContext* context = platform::LiveDC(dc);
-  if (!context || !context->window || !context->window->xid) return 0;
-  const PixelFormatEntry* entry = PixelFormatAt(context->window->pixelFormat);
-  if (!entry || !entry->config) return 0;
-  platform::KeepFrameBeforeSwap(*context->window);
-  glXSwapBuffers(platform::XDisplay(), context->window->xid);
+  DeviceContext* context = LiveDC(dc);
+  if (!context || !context->window) return 0;
+  Window& window = *Own(context->window);
+  const PixelFormatEntry* entry = PixelFormatAt(window.pixelFormat);
+  if (!window.xid || !entry || !entry->config) return 0;
+  window.presented.KeepBeforeSwap(window.Sizes(), window.WhollyVisible(), glXGetCurrentDrawable() == window.xid);
+  glXSwapBuffers(XDisplay(), window.xid);
   return 1;
 }
+
+}  // namespace platform::x11

@@ -9,7 +9,7 @@
 #include "platform/x11/ConfigAttributes.h"
 #include "platform/x11/Private.h"
 
-namespace platform {
+namespace platform::x11 {
 
 struct PixelFormatEntry {
   PIXELFORMATDESCRIPTOR descriptor{};
@@ -26,4 +26,4 @@ std::vector<PixelFormatEntry> DescribeFormats(Display* display, ServerConfigs* s
 // Format number `format` (from 1), or null when there is no such format.
 const PixelFormatEntry* PixelFormatAt(int format);
 
-}  // namespace platform
+}  // namespace platform::x11

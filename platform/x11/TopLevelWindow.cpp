@@ -9,7 +9,7 @@
 
 #include "platform/x11/XConnection.h"
 
-namespace platform {
+namespace platform::x11 {
 
 void SetWindowTitle(Display* display, ::Window window, const std::string& title) {
   XStoreName(display, window, title.c_str());
@@ -77,7 +77,7 @@ void SetWindowOwner(Display* display, ::Window window) {
   XSetWMClientMachine(display, window, &machine);
 }
 
-void RequestFullScreen(Display* display, ::Window window, bool on) {
+void AskFullScreen(Display* display, ::Window window, bool on) {
   enum : long { kRemove = 0, kAdd = 1 };
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -102,4 +102,4 @@ bool LiesWithinScreen(Display* display, ::Window window, int width, int height) 
   return x >= 0 && y >= 0 && x + width <= WidthOfScreen(screen) && y + height <= HeightOfScreen(screen);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

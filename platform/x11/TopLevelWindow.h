@@ -9,7 +9,7 @@
 
 #include "platform/x11/Private.h"
 
-namespace platform {
+namespace platform::x11 {
 
 // The title in WM_NAME and, as UTF-8, in _NET_WM_NAME.
 void SetWindowTitle(Display* display, ::Window window, const std::string& title);
@@ -34,6 +34,6 @@ void SetWindowOwner(Display* display, ::Window window);
 // parts outside cannot be read from the screen).
 bool LiesWithinScreen(Display* display, ::Window window, int width, int height);
 // Asks the window manager to show the window full screen or to end that.
-void RequestFullScreen(Display* display, ::Window window, bool on);
+void AskFullScreen(Display* display, ::Window window, bool on);
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -1,30 +1,19 @@
-// What stands behind a window handle, and what a window tells the object it
-// belongs to.
+// What stands behind a window handle on X11, and what a window tells the
+// object it belongs to.
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
-#include "platform/forms/WindowSystem.h"
+#include "platform/linux/PresentedFrame.h"
+#include "platform/linux/Window.h"
 #include "platform/winapi/Types.h"
 #include "platform/x11/Private.h"
 
-namespace platform {
+namespace platform::x11 {
 
-// The frame a window last presented, kept while its picture is being copied.
-struct PresentedFrame {
-  bool copied = false;                    // the window's picture was copied since the last swap
-  int width = 0, height = 0;              // of the kept client area
-  int windowWidth = 0, windowHeight = 0;  // of the window when it was kept
-  // 0x..RRGGBB (top byte not used), bottom row first. A bitmap that took
-  // the whole picture shares its buffer; the next frame goes into the other.
-  std::shared_ptr<std::vector<std::uint32_t>> pixels, spare;
-};
+struct Window : platform::Window {
+  ~Window() override { Destroy(); }
 
-struct Window : FormWindowState {
   ::Window xid = 0;
   Visual* visual = nullptr;
   int depth = 0;
@@ -37,10 +26,17 @@ struct Window : FormWindowState {
 
   // Whether the screen shows all that GL presents in the window.
   bool WhollyVisible() const { return unobscured && withinScreen; }
+  // The sizes a kept frame is checked against.
+  FrameSizes Sizes() const { return {clientWidth, clientHeight, width, height}; }
   // Makes the X window anew with another visual, keeping everything else.
   void Recreate(Visual* newVisual, int newDepth);
   // Destroys the X window and its colormap, if there are any.
   void Destroy();
 };
 
-}  // namespace platform
+// The X11 record behind a window handle (only X11 makes records while it is
+// the system in use).
+inline Window& Own(platform::Window& window) { return static_cast<Window&>(window); }
+inline Window* Own(HWND window) { return static_cast<Window*>(window); }
+
+}  // namespace platform::x11

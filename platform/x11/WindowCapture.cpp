@@ -11,11 +11,10 @@
 #include <memory>
 
 #include "platform/forms/SystemHandles.h"
-#include "platform/x11/PresentedFrame.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XState.h"
 
-namespace platform {
+namespace platform::x11 {
 
 // One shared-memory image, reused while the size and the visual stay the same.
 class SharedImage {
@@ -155,14 +154,14 @@ bool ReadWindowArea(const Window& window, int x, int y, int width, int height, s
 
 bool TakeWindowPicture(Window& window, BitmapHandle bitmap) {
   Bitmap* target = LiveBitmap(AsHbitmap(bitmap));
-  return window.xid && target && SharePresentedFrame(window, *target);
+  return window.xid && target && window.presented.Share(window.Sizes(), *target);
 }
 
 bool ReadWindowPicture(Window& window, int x, int y, int width, int height, std::uint32_t* out, int stride) {
   if (!window.xid && window.owner) window.owner->MakeWindow();
   // The frame GL presented last, kept whole; the screen where there is none.
-  return ReadPresentedFrame(window, x, y, width, height, out, stride) ||
+  return window.presented.Read(window.Sizes(), x, y, width, height, out, stride) ||
          ReadWindowArea(window, x, y, width, height, out, stride);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

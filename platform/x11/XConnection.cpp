@@ -11,7 +11,7 @@
 #include "platform/x11/Window.h"
 #include "platform/x11/XState.h"
 
-namespace platform {
+namespace platform::x11 {
 
 namespace {
 
@@ -117,7 +117,7 @@ void SetFocusedXid(::Window xid) { X().focused = xid; }
 
 Window* FocusedWindow() { return WindowOfXid(X().focused); }
 
-bool DisplayAvailable() { return XDisplay() != nullptr; }
+bool Connected() { return XDisplay() != nullptr; }
 
 XErrorTrap::XErrorTrap() : firstSerial_(0) {
   if (Display* display = XDisplay()) firstSerial_ = NextRequest(display);
@@ -131,6 +131,6 @@ bool XErrorTrap::SyncFailed() {
   return error.error_code != 0 && error.serial >= firstSerial_;
 }
 
-}  // namespace platform
+HWND GetFocus() { return FocusedWindow(); }
 
-HWND GetFocus() { return platform::FocusedWindow(); }
+}  // namespace platform::x11

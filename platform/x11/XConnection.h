@@ -9,7 +9,7 @@
 #include "platform/forms/WindowSystem.h"
 #include "platform/x11/Private.h"
 
-namespace platform {
+namespace platform::x11 {
 
 struct Window;
 
@@ -69,4 +69,4 @@ class XErrorTrap {
   unsigned long firstSerial_;
 };
 
-}  // namespace platform
+}  // namespace platform::x11

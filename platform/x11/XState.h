@@ -13,19 +13,17 @@
 #include <vector>
 
 #include "platform/winapi/DisplaySettings.h"
-#include "platform/winapi/MessageBox.h"
 #include "platform/x11/PixelFormatTable.h"
-#include "platform/x11/PresentedFrame.h"
 #include "platform/x11/Private.h"
 #include "platform/x11/XConnection.h"
 
-namespace platform {
+namespace platform::x11 {
 
 struct Window;
 // Kept private to the files that use them; their deleters are defined there.
-struct RenderingContext;
-struct RenderingContextDeleter {
-  void operator()(RenderingContext* context) const;
+struct GlxContext;
+struct GlxContextDeleter {
+  void operator()(GlxContext* context) const;
 };
 class SharedImage;
 struct SharedImageDeleter {
@@ -46,23 +44,18 @@ struct XState {
   std::vector<unsigned long> icon;      // every form window's _NET_WM_ICON: width, height, pixels, ...
 
   // GL contexts (GLContext.cpp): every live one, which their handles point to.
-  std::vector<std::unique_ptr<RenderingContext, RenderingContextDeleter>> contexts;
+  std::vector<std::unique_ptr<GlxContext, GlxContextDeleter>> contexts;
   // Pixel formats (PixelFormat.cpp): the display's, read on first use, and
   // a scripted list that tests put in their place.
   std::optional<std::vector<PixelFormatEntry>> realFormats;
   std::vector<PixelFormatEntry> scriptedFormats;
   // Window capture (WindowCapture.cpp): the shared-memory image it reuses.
   std::unique_ptr<SharedImage, SharedImageDeleter> sharedImage;
-  // The frame kept before a swap (PresentedFrame.cpp): the GL calls it makes.
-  FrameReadCalls frameRead;
-  // Display settings (DisplaySettings.cpp): XRandR, made on first use, or
-  // the service a test put in its place.
+  // Display settings (DisplaySettings.cpp): XRandR, made on first use.
   std::unique_ptr<DisplaySettings> randrSettings;
-  DisplaySettings* replacementSettings = nullptr;
-  // Message boxes (MessageBox.cpp): what a test shows in their place; the
-  // boxes up now, each with what handles its events; the application's
-  // loop that runs while one is up (EventLoop.cpp).
-  MessageBoxHandler messageBoxHandler;
+  // Message boxes (MessageBox.cpp): the boxes up now, each with what handles
+  // its events; the application's loop that runs while one is up
+  // (EventLoop.cpp).
   std::vector<std::pair<::Window, std::function<void(XEvent&)>>> boxes;
   std::function<void(const std::function<bool()>&)> modalLoop;
 };
@@ -70,4 +63,4 @@ struct XState {
 // The layer's state, which lives as long as the process.
 XState& X();
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -63,10 +63,10 @@ TEST(RenderingContext, ClearsPresentsAndReleasesOnARealWindow) {
 // attribute at a time does, so the formats are the same either way, and each
 // has the visual GLX gives for its configuration.
 TEST(PixelFormats, ServerReplyDescribesTheFormatsAsAskingGlxDoes) {
-  Display* display = platform::XDisplay();
+  Display* display = platform::x11::XDisplay();
   ASSERT_NE(display, nullptr);
-  platform::ServerConfigs server(display, DefaultScreen(display));
-  const std::map<int, platform::ConfigAttributes>& described = server.Read();
+  platform::x11::ServerConfigs server(display, DefaultScreen(display));
+  const std::map<int, platform::x11::ConfigAttributes>& described = server.Read();
   int count = 0;
   GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
   ASSERT_GT(count, 0);
@@ -77,13 +77,13 @@ TEST(PixelFormats, ServerReplyDescribesTheFormatsAsAskingGlxDoes) {
     SCOPED_TRACE(id);
     const auto found = described.find(id);
     ASSERT_NE(found, described.end());
-    EXPECT_EQ(found->second, platform::AskConfigAttributes(display, configs[i]));
+    EXPECT_EQ(found->second, platform::x11::AskConfigAttributes(display, configs[i]));
   }
   XFree(configs);
 
-  platform::ServerConfigs unread(display, DefaultScreen(display));
-  const std::vector<platform::PixelFormatEntry> fromReply = platform::DescribeFormats(display, &unread);
-  const std::vector<platform::PixelFormatEntry> asked = platform::DescribeFormats(display, nullptr);
+  platform::x11::ServerConfigs unread(display, DefaultScreen(display));
+  const std::vector<platform::x11::PixelFormatEntry> fromReply = platform::x11::DescribeFormats(display, &unread);
+  const std::vector<platform::x11::PixelFormatEntry> asked = platform::x11::DescribeFormats(display, nullptr);
   ASSERT_FALSE(asked.empty());
   ASSERT_EQ(fromReply.size(), asked.size());
   for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -136,7 +136,7 @@ TEST(DisplayModes, SwitchTakesEffectAndFullScreenIsUndoneByTheDestructor) {
 std::vector<std::uint8_t> XftLine(const std::string& utf8, int width, int left) {
   Display* display = XOpenDisplay(nullptr);
   const int screen = DefaultScreen(display);
-  XftFont* font = XftFontOpenName(display, screen, platform::kBoxFontPattern);
+  XftFont* font = XftFontOpenName(display, screen, platform::x11::kBoxFontPattern);
   const int height = font->ascent + font->descent;
   const Pixmap pixmap =
       XCreatePixmap(display, RootWindow(display, screen), static_cast<unsigned>(width), static_cast<unsigned>(height),

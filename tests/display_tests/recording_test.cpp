@@ -13,7 +13,7 @@
 #include "app/Main.h"
 #include "platform/base/SysUtils.h"
 #include "platform/winapi/MessageBox.h"
-#include "platform/x11/PresentedFrame.h"
+#include "platform/linux/PresentedFrame.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "tests/support/DecodedFrames.h"
@@ -196,8 +196,8 @@ TEST_F(FormRecordingTest, GrabbedPictureStaysTheBitmapsAfterTheNextFrame) {
 // Frame 0 is the picture the last tick presented, also where the screen shows
 // none or only part of it at F1; never a frame of the recording before.
 TEST_F(FormRecordingTest, FirstFrameIsTheLastTicksWholePictureWhereTheScreenDoesNotShowIt) {
-  platform::Window& window = *MainForm->Handle();
-  Display* display = platform::XDisplay();
+  platform::x11::Window& window = *platform::x11::Own(MainForm->Handle());
+  Display* display = platform::x11::XDisplay();
   int left = 0, top = 0;
   ::Window child;
   XTranslateCoordinates(display, window.xid, DefaultRootWindow(display), 0, 0, &left, &top, &child);
@@ -256,8 +256,8 @@ TEST_F(FormRecordingTest, FirstFrameIsTheLastTicksWholePictureWhereTheScreenDoes
 
 TEST_F(FormRecordingTest, FramesOfAWindowLargerThanItsClientAreaAreItsTopLeftCorner) {
   if (testing_support::UnderWindowManager()) GTEST_SKIP() << "a window manager keeps the window at its fixed size";
-  platform::Window& window = *MainForm->Handle();
-  XResizeWindow(platform::XDisplay(), window.xid, 400, 300);
+  platform::x11::Window& window = *platform::x11::Own(MainForm->Handle());
+  XResizeWindow(platform::x11::XDisplay(), window.xid, 400, 300);
   RunUntil([&] { return window.width == 400 && window.height == 300; });
   RunTicks(2);
   const testing_support::WindowImage shown = testing_support::ReadWindow(&window);

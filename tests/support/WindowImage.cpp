@@ -7,9 +7,10 @@
 
 namespace testing_support {
 
-WindowImage ReadWindow(HWND window) {
+WindowImage ReadWindow(HWND handle) {
   WindowImage result;
-  Display* display = platform::XDisplay();
+  Display* display = platform::x11::XDisplay();
+  const platform::x11::Window* window = platform::x11::Own(handle);
   XWindowAttributes attributes;
   if (!display || !XGetWindowAttributes(display, window->xid, &attributes)) return result;
   XImage* image = XGetImage(display, window->xid, 0, 0, static_cast<unsigned>(attributes.width),
@@ -24,8 +25,9 @@ WindowImage ReadWindow(HWND window) {
   return result;
 }
 
-bool Viewable(HWND window) {
-  Display* display = platform::XDisplay();
+bool Viewable(HWND handle) {
+  Display* display = platform::x11::XDisplay();
+  const platform::x11::Window* window = platform::x11::Own(handle);
   XWindowAttributes attributes;
   return display && window->xid && XGetWindowAttributes(display, window->xid, &attributes) &&
          attributes.map_state == IsViewable;

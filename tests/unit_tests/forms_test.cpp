@@ -93,7 +93,7 @@ TEST(MessageBoxText, WrapsAtSeparatorsAndNeverSplitsACharacter) {
       {"line one\nline two\n", 1000, {"line one", "line two"}},
       {"", 100, {""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::WrapLines(c.text, c.maxWidth, width), c.lines) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(platform::x11::WrapLines(c.text, c.maxWidth, width), c.lines) << c.text;
 }
 
 }  // namespace

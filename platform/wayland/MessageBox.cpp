@@ -1,0 +1,195 @@
+// The message box on Wayland: a top-level window of its own, its text laid
+// out by Pango (any language, wrapped to the output's width) and drawn with
+// Cairo into a shared-memory buffer, above a centred OK button. Return,
+// Space, Escape, a click on OK or the compositor's close request dismiss it;
+// the forms' windows take no input meanwhile.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/base/linux/UniqueFd.h"
+#include "platform/linux/WindowSystemCalls.h"
+#include "platform/wayland/FormWindow.h"
+#include "platform/wayland/State.h"
+
+namespace platform::wayland {
+
+TEXTURE_DEMO_WINDOW_SYSTEM_DECLARATIONS()
+
+namespace {
+
+constexpr int kMargin = 16, kButtonWidth = 80, kButtonHeight = 24;
+constexpr const char* kFont = "Sans 10";
+
+struct CairoDeleter {
+  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct GObjectDeleter {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+
+// The text's layout, wrapped at `width` pixels.
+std::unique_ptr<PangoLayout, GObjectDeleter> LayOut(cairo_t* cairo, const std::string& text, int width) {
+  std::unique_ptr<PangoLayout, GObjectDeleter> layout(pango_cairo_create_layout(cairo));
+  PangoFontDescription* font = pango_font_description_from_string(kFont);
+  pango_layout_set_font_description(layout.get(), font);
+  pango_font_description_free(font);
+  pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_width(layout.get(), width * PANGO_SCALE);
+  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+  return layout;
+}
+
+// One shared-memory buffer of the box's size, 0xAARRGGBB pixels.
+class ShmBuffer {
+ public:
+  ShmBuffer(int width, int height) : stride_(width * 4), size_(static_cast<std::size_t>(stride_) * height) {
+    UniqueFd fd(memfd_create("texture-demo-box", MFD_CLOEXEC));
+    if (!fd || ftruncate(fd.Get(), static_cast<off_t>(size_)) != 0) return;
+    void* pixels = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+    if (pixels == MAP_FAILED) return;
+    pixels_ = static_cast<unsigned char*>(pixels);
+    wl_shm_pool* pool = wl_shm_create_pool(W().shm, fd.Get(), static_cast<int>(size_));
+    buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride_, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+  }
+  ~ShmBuffer() {
+    if (buffer_) wl_buffer_destroy(buffer_);
+    if (pixels_) munmap(pixels_, size_);
+  }
+  ShmBuffer(const ShmBuffer&) = delete;
+  ShmBuffer& operator=(const ShmBuffer&) = delete;
+
+  wl_buffer* Buffer() const { return buffer_; }
+  unsigned char* Pixels() const { return pixels_; }
+  int Stride() const { return stride_; }
+
+ private:
+  int stride_;
+  std::size_t size_;
+  unsigned char* pixels_ = nullptr;
+  wl_buffer* buffer_ = nullptr;
+};
+
+class Box final : public InputTarget {
+ public:
+  Box(const std::string& text, const std::string& caption, Toplevel* parent) {
+    State& state = W();
+    const int outputWidth = state.outputWidth > 0 ? state.outputWidth : 1024;
+    const int outputHeight = state.outputHeight > 0 ? state.outputHeight : 768;
+    // Measured on a scratch surface, then drawn at the size found.
+    std::unique_ptr<cairo_surface_t, CairoDeleter> scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    std::unique_ptr<cairo_t, CairoDeleter> measure(cairo_create(scratch.get()));
+    int textWidth = 0, textHeight = 0;
+    pango_layout_get_pixel_size(LayOut(measure.get(), text, outputWidth - 4 * kMargin).get(), &textWidth, &textHeight);
+    width_ = std::min(std::max(textWidth, kButtonWidth) + 2 * kMargin, outputWidth);
+    height_ = std::min(kMargin + textHeight + kMargin + kButtonHeight + kMargin, outputHeight);
+    buffer_ = std::make_unique<ShmBuffer>(width_, height_);
+    if (!buffer_->Pixels() || !buffer_->Buffer()) return;
+    Paint(text, textWidth);
+    surface_ = wl_compositor_create_surface(state.compositor);
+    state.targets.emplace_back(surface_, this);
+    toplevel_ = std::make_unique<Toplevel>(
+        surface_, Toplevel::Settings{.title = caption,
+                                     .width = width_,
+                                     .height = height_,
+                                     .fixed = true,
+                                     .minimize = false,
+                                     .parent = parent,
+                                     .close = [this] { dismissed_ = true; }});
+    wl_surface_attach(surface_, buffer_->Buffer(), 0, 0);
+    wl_surface_damage(surface_, 0, 0, width_, height_);
+    wl_surface_commit(surface_);
+    FlushRequests();
+  }
+
+  ~Box() {
+    if (!surface_) return;
+    State& state = W();
+    toplevel_.reset();
+    std::erase_if(state.targets, [this](const auto& target) { return target.first == surface_; });
+    if (state.keyboardFocus == surface_) state.keyboardFocus = nullptr;
+    if (state.pointerFocus == surface_) state.pointerFocus = nullptr;
+    wl_surface_destroy(surface_);
+    FlushRequests();
+  }
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+
+  // Shows the box until it is dismissed or the program ends, in the
+  // application's loop where there is one: timers tick and close signals act
+  // meanwhile.
+  void RunModal() {
+    if (!surface_) return;
+    State& state = W();
+    struct Counted {
+      State& state;
+      explicit Counted(State& s) : state(s) { ++state.boxes; }
+      ~Counted() { --state.boxes; }
+    } counted{state};
+    if (state.modalLoop) return state.modalLoop([this] { return dismissed_; });
+    while (!dismissed_ && !state.lost) {
+      FlushRequests();
+      if (wl_display_dispatch(state.display) < 0) break;
+    }
+  }
+
+  void Key(xkb_keysym_t sym, KeyModifiers) override {
+    dismissed_ = dismissed_ || sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter || sym == XKB_KEY_space ||
+                 sym == XKB_KEY_Escape;
+  }
+
+  void Click(double x, double y) override {
+    const int bx = (width_ - kButtonWidth) / 2, by = height_ - kMargin - kButtonHeight;
+    dismissed_ = dismissed_ || (x >= bx && x < bx + kButtonWidth && y >= by && y < by + kButtonHeight);
+  }
+
+ private:
+  void Paint(const std::string& text, int textWidth) {
+    std::unique_ptr<cairo_surface_t, CairoDeleter> image(cairo_image_surface_create_for_data(
+        buffer_->Pixels(), CAIRO_FORMAT_RGB24, width_, height_, buffer_->Stride()));
+    std::unique_ptr<cairo_t, CairoDeleter> cairo(cairo_create(image.get()));
+    cairo_set_source_rgb(cairo.get(), 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0);
+    cairo_paint(cairo.get());
+    cairo_set_source_rgb(cairo.get(), 0, 0, 0);
+    cairo_move_to(cairo.get(), kMargin, kMargin);
+    pango_cairo_show_layout(cairo.get(), LayOut(cairo.get(), text, std::max(textWidth, 1)).get());
+    const int bx = (width_ - kButtonWidth) / 2, by = height_ - kMargin - kButtonHeight;
+    cairo_set_line_width(cairo.get(), 1);
+    cairo_rectangle(cairo.get(), bx + 0.5, by + 0.5, kButtonWidth - 1, kButtonHeight - 1);
+    cairo_stroke(cairo.get());
+    auto ok = LayOut(cairo.get(), "OK", kButtonWidth);
+    int okWidth = 0, okHeight = 0;
+    pango_layout_get_pixel_size(ok.get(), &okWidth, &okHeight);
+    cairo_move_to(cairo.get(), bx + (kButtonWidth - okWidth) / 2.0, by + (kButtonHeight - okHeight) / 2.0);
+    pango_cairo_show_layout(cairo.get(), ok.get());
+    cairo_surface_flush(image.get());
+  }
+
+  std::unique_ptr<ShmBuffer> buffer_;
+  wl_surface* surface_ = nullptr;
+  std::unique_ptr<Toplevel> toplevel_;
+  int width_ = 0, height_ = 0;
+  bool dismissed_ = false;
+};
+
+}  // namespace
+
+void ShowMessageBox(HWND owner, const std::string& text, const std::string& caption) {
+  State& state = W();
+  if (!state.display) return;
+  // A box without an owner is the application's: it stays above its main
+  // window, the first form window made, where there is one shown.
+  Window* parent = owner ? Own(owner) : (state.windows.empty() ? nullptr : state.windows.front());
+  Box box(text, caption, parent ? parent->toplevel.get() : nullptr);
+  box.RunModal();
+}
+
+}  // namespace platform::wayland
