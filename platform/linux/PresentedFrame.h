@@ -32,8 +32,8 @@ struct FrameSizes {
 };
 
 struct PresentedFrame {
-  bool copied = false;  // the window's picture was copied since the last swap
-  FrameSizes sizes;     // of the window when the frame was kept
+  bool copied = false;        // the window's picture was copied since the last swap
+  FrameSizes sizes;           // of the window when the frame was kept
   int width = 0, height = 0;  // of the kept client area
   // 0x..RRGGBB (top byte not used), bottom row first. A bitmap that took
   // the whole picture shares its buffer; the next frame goes into the other.

@@ -27,52 +27,51 @@ namespace platform {
   TEXTURE_DEMO_PLATFORM_CALLS(CALL)            \
   TEXTURE_DEMO_SURFACE_CALLS(CALL)
 
-#define TEXTURE_DEMO_PLATFORM_CALLS(CALL)                                                                    \
-  CALL(bool, Connected, (), ())                                                                              \
-  CALL(WindowPtr, NewWindow, (), ())                                                                         \
-  CALL(bool, HasSystemWindow, (const Window& window), (window))                                              \
-  CALL(void, CreateFormWindow, (Window & window, int left, int top), (window, left, top))                    \
-  CALL(void, DestroySystemWindow, (Window & window), (window))                                               \
-  CALL(void, SetSizeHints, (Window & window, int left, int top, bool fixed), (window, left, top, fixed))     \
-  CALL(void, SetFrame, (Window & window, const WindowFrame& frame), (window, frame))                         \
-  CALL(void, SetTitle, (Window & window, const std::string& title), (window, title))                         \
-  CALL(void, ResizeToClient, (Window & window), (window))                                                    \
-  CALL(void, MoveTo, (Window & window, int left, int top), (window, left, top))                              \
-  CALL(void, MoveResizeToClient, (Window & window, int left, int top), (window, left, top))                  \
-  CALL(bool, FullScreenAvailable, (), ())                                                                    \
-  CALL(void, RequestFullScreen, (Window & window, bool on), (window, on))                                    \
-  CALL(void, Minimize, (Window & window), (window))                                                          \
-  CALL(void, FillScreen, (Window & window), (window))                                                        \
-  CALL(void, Map, (Window & window), (window))                                                               \
-  CALL(void, MapRaised, (Window & window), (window))                                                         \
-  CALL(void, Unmap, (Window & window), (window))                                                             \
-  CALL(void, Raise, (Window & window), (window))                                                             \
-  CALL(void, Flush, (), ())                                                                                  \
-  CALL(void, SetWindowIcon, (std::vector<unsigned long> icon), (std::move(icon)))                            \
-  CALL(bool, ReadWindowPicture,                                                                              \
-       (Window & window, int x, int y, int width, int height, std::uint32_t* out, int stride),              \
-       (window, x, y, width, height, out, stride))                                                           \
-  CALL(bool, TakeWindowPicture, (Window & window, BitmapHandle bitmap), (window, bitmap))                    \
-  CALL(void, DispatchPendingEvents, (), ())                                                                  \
-  CALL(void, WaitForEvents, (std::uint64_t until, const CloseSignals& signals), (until, signals))            \
-  CALL(bool, EventsCanCome, (), ())                                                                          \
-  CALL(void, SetModalLoop, (ModalLoop loop), (std::move(loop)))                                              \
-  CALL(void, SetConnectionLostHandler, (std::function<void()> handler), (std::move(handler)))                \
-  CALL(void, UseScriptedPixelFormats, (std::vector<PIXELFORMATDESCRIPTOR> formats), (std::move(formats)))    \
-  CALL(DisplaySettings&, DisplayModes, (), ())                                                               \
-  CALL(void, ShowMessageBox, (HWND owner, const std::string& text, const std::string& caption),              \
-       (owner, text, caption))
+#define TEXTURE_DEMO_PLATFORM_CALLS(CALL)                                                                 \
+  CALL(bool, Connected, (), ())                                                                           \
+  CALL(WindowPtr, NewWindow, (), ())                                                                      \
+  CALL(bool, HasSystemWindow, (const Window& window), (window))                                           \
+  CALL(void, CreateFormWindow, (Window & window, int left, int top), (window, left, top))                 \
+  CALL(void, DestroySystemWindow, (Window & window), (window))                                            \
+  CALL(void, SetSizeHints, (Window & window, int left, int top, bool fixed), (window, left, top, fixed))  \
+  CALL(void, SetFrame, (Window & window, const WindowFrame& frame), (window, frame))                      \
+  CALL(void, SetTitle, (Window & window, const std::string& title), (window, title))                      \
+  CALL(void, ResizeToClient, (Window & window), (window))                                                 \
+  CALL(void, MoveTo, (Window & window, int left, int top), (window, left, top))                           \
+  CALL(void, MoveResizeToClient, (Window & window, int left, int top), (window, left, top))               \
+  CALL(bool, FullScreenAvailable, (), ())                                                                 \
+  CALL(void, RequestFullScreen, (Window & window, bool on), (window, on))                                 \
+  CALL(void, Minimize, (Window & window), (window))                                                       \
+  CALL(void, FillScreen, (Window & window), (window))                                                     \
+  CALL(void, Map, (Window & window), (window))                                                            \
+  CALL(void, MapRaised, (Window & window), (window))                                                      \
+  CALL(void, Unmap, (Window & window), (window))                                                          \
+  CALL(void, Raise, (Window & window), (window))                                                          \
+  CALL(void, Flush, (), ())                                                                               \
+  CALL(void, SetWindowIcon, (std::vector<unsigned long> icon), (std::move(icon)))                         \
+  CALL(bool, ReadWindowPicture,                                                                           \
+       (Window & window, int x, int y, int width, int height, std::uint32_t* out, int stride),            \
+       (window, x, y, width, height, out, stride))                                                        \
+  CALL(bool, TakeWindowPicture, (Window & window, BitmapHandle bitmap), (window, bitmap))                 \
+  CALL(void, DispatchPendingEvents, (), ())                                                               \
+  CALL(void, WaitForEvents, (std::uint64_t until, const CloseSignals& signals), (until, signals))         \
+  CALL(bool, EventsCanCome, (), ())                                                                       \
+  CALL(void, SetModalLoop, (ModalLoop loop), (std::move(loop)))                                           \
+  CALL(void, SetConnectionLostHandler, (std::function<void()> handler), (std::move(handler)))             \
+  CALL(void, UseScriptedPixelFormats, (std::vector<PIXELFORMATDESCRIPTOR> formats), (std::move(formats))) \
+  CALL(DisplaySettings&, DisplayModes, (), ())                                                            \
+  CALL(void, ShowMessageBox, (HWND owner, const std::string& text, const std::string& caption), (owner, text, caption))
 
-#define TEXTURE_DEMO_SURFACE_CALLS(CALL)                                                                     \
-  CALL(HGLRC, wglCreateContext, (HDC dc), (dc))                                                              \
-  CALL(BOOL, wglMakeCurrent, (HDC dc, HGLRC context), (dc, context))                                         \
-  CALL(BOOL, wglDeleteContext, (HGLRC context), (context))                                                   \
-  CALL(HGLRC, wglGetCurrentContext, (), ())                                                                  \
-  CALL(int, ChoosePixelFormat, (HDC dc, const PIXELFORMATDESCRIPTOR* request), (dc, request))                \
+#define TEXTURE_DEMO_SURFACE_CALLS(CALL)                                                                        \
+  CALL(HGLRC, wglCreateContext, (HDC dc), (dc))                                                                 \
+  CALL(BOOL, wglMakeCurrent, (HDC dc, HGLRC context), (dc, context))                                            \
+  CALL(BOOL, wglDeleteContext, (HGLRC context), (context))                                                      \
+  CALL(HGLRC, wglGetCurrentContext, (), ())                                                                     \
+  CALL(int, ChoosePixelFormat, (HDC dc, const PIXELFORMATDESCRIPTOR* request), (dc, request))                   \
   CALL(BOOL, SetPixelFormat, (HDC dc, int format, const PIXELFORMATDESCRIPTOR* request), (dc, format, request)) \
-  CALL(int, DescribePixelFormat, (HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* description),        \
-       (dc, format, size, description))                                                                      \
-  CALL(BOOL, SwapBuffers, (HDC dc), (dc))                                                                    \
+  CALL(int, DescribePixelFormat, (HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* description),           \
+       (dc, format, size, description))                                                                         \
+  CALL(BOOL, SwapBuffers, (HDC dc), (dc))                                                                       \
   CALL(HWND, GetFocus, (), ())
 
 struct WindowSystemCalls {
@@ -88,8 +87,8 @@ struct TableParameter {
   using type = Parameter;
 };
 template <class Own>
-  requires(std::derived_from<Own, Window> && !std::same_as<std::remove_const_t<Own>, Window>)
-struct TableParameter<Own&> {
+requires(std::derived_from<Own, Window> &&
+         !std::same_as<std::remove_const_t<Own>, Window>) struct TableParameter<Own&> {
   using type = std::conditional_t<std::is_const_v<Own>, const Window&, Window&>;
 };
 

@@ -90,7 +90,8 @@ void TakeKeymap(std::uint32_t format, int fd, std::uint32_t size) {
 }
 
 const wl_keyboard_listener kKeyboardListener = {
-    .keymap = [](void*, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) { TakeKeymap(format, fd, size); },
+    .keymap = [](void*, wl_keyboard*, std::uint32_t format, int fd,
+                 std::uint32_t size) { TakeKeymap(format, fd, size); },
     .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) { W().keyboardFocus = surface; },
     .leave =
         [](void*, wl_keyboard*, std::uint32_t, wl_surface* surface) {
@@ -203,8 +204,8 @@ bool Connect() {
   state.registry = wl_display_get_registry(display);
   wl_registry_add_listener(state.registry, &kRegistryListener, nullptr);
   // The globals, then what they announce (the seat's devices, the output's mode).
-  if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0 || !state.compositor ||
-      !state.wmBase || !state.shm || !state.xkb) {
+  if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0 || !state.compositor || !state.wmBase ||
+      !state.shm || !state.xkb) {
     wl_display_disconnect(display);
     state = {};
     return false;

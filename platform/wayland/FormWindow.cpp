@@ -32,15 +32,12 @@ void ForgetSurface(Window& window) {
 void Window::Show() {
   if (!surface || toplevel) return;
   toplevel = std::make_unique<Toplevel>(
-      surface, Toplevel::Settings{.title = title,
-                                  .width = width,
-                                  .height = height,
-                                  .fixed = fixed,
-                                  .minimize = minimize,
-                                  .close = [this] {
-                                    // The close command, which waits while a box is up.
-                                    if (W().boxes == 0) owner->CloseCommand();
-                                  }});
+      surface,
+      Toplevel::Settings{
+          .title = title, .width = width, .height = height, .fixed = fixed, .minimize = minimize, .close = [this] {
+            // The close command, which waits while a box is up.
+            if (W().boxes == 0) owner->CloseCommand();
+          }});
 }
 
 void Window::Hide() { toplevel.reset(); }

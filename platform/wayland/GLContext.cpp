@@ -73,14 +73,21 @@ PIXELFORMATDESCRIPTOR Describe(EGLDisplay egl, EGLConfig config) {
 
 std::vector<PixelFormatEntry> DescribeFormats(EGLDisplay egl) {
   std::vector<PixelFormatEntry> formats;
-  const EGLint wanted[] = {EGL_SURFACE_TYPE,      EGL_WINDOW_BIT,    EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                           EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER,    EGL_NONE};
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_COLOR_BUFFER_TYPE,
+                           EGL_RGB_BUFFER,   EGL_NONE};
   EGLint count = 0;
   if (!eglChooseConfig(egl, wanted, nullptr, 0, &count) || count <= 0) return formats;
   std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
   eglChooseConfig(egl, wanted, configs.data(), count, &count);
   configs.resize(static_cast<std::size_t>(count));
-  for (EGLConfig config : configs) formats.push_back({Describe(egl, config), config});
+  for (EGLConfig config : configs) {
+    const PIXELFORMATDESCRIPTOR descriptor = Describe(egl, config);
+    // The compositors' surfaces show 8 bits a channel, as an X screen of
+    // depth 24 does: the formats are those, so that a program gets the same
+    // format (and the same pixels) as on such a screen.
+    if (descriptor.cRedBits == 8 && descriptor.cGreenBits == 8 && descriptor.cBlueBits == 8)
+      formats.push_back({descriptor, config});
+  }
   return formats;
 }
 

@@ -96,14 +96,13 @@ class Box final : public InputTarget {
     Paint(text, textWidth);
     surface_ = wl_compositor_create_surface(state.compositor);
     state.targets.emplace_back(surface_, this);
-    toplevel_ = std::make_unique<Toplevel>(
-        surface_, Toplevel::Settings{.title = caption,
-                                     .width = width_,
-                                     .height = height_,
-                                     .fixed = true,
-                                     .minimize = false,
-                                     .parent = parent,
-                                     .close = [this] { dismissed_ = true; }});
+    toplevel_ = std::make_unique<Toplevel>(surface_, Toplevel::Settings{.title = caption,
+                                                                        .width = width_,
+                                                                        .height = height_,
+                                                                        .fixed = true,
+                                                                        .minimize = false,
+                                                                        .parent = parent,
+                                                                        .close = [this] { dismissed_ = true; }});
     wl_surface_attach(surface_, buffer_->Buffer(), 0, 0);
     wl_surface_damage(surface_, 0, 0, width_, height_);
     wl_surface_commit(surface_);
@@ -142,8 +141,8 @@ class Box final : public InputTarget {
   }
 
   void Key(xkb_keysym_t sym, KeyModifiers) override {
-    dismissed_ = dismissed_ || sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter || sym == XKB_KEY_space ||
-                 sym == XKB_KEY_Escape;
+    dismissed_ =
+        dismissed_ || sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter || sym == XKB_KEY_space || sym == XKB_KEY_Escape;
   }
 
   void Click(double x, double y) override {
@@ -153,8 +152,8 @@ class Box final : public InputTarget {
 
  private:
   void Paint(const std::string& text, int textWidth) {
-    std::unique_ptr<cairo_surface_t, CairoDeleter> image(cairo_image_surface_create_for_data(
-        buffer_->Pixels(), CAIRO_FORMAT_RGB24, width_, height_, buffer_->Stride()));
+    std::unique_ptr<cairo_surface_t, CairoDeleter> image(
+        cairo_image_surface_create_for_data(buffer_->Pixels(), CAIRO_FORMAT_RGB24, width_, height_, buffer_->Stride()));
     std::unique_ptr<cairo_t, CairoDeleter> cairo(cairo_create(image.get()));
     cairo_set_source_rgb(cairo.get(), 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0);
     cairo_paint(cairo.get());

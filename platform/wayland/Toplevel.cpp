@@ -13,10 +13,9 @@ namespace platform::wayland {
 constexpr const char* kAppId = "texture-demo";
 
 struct ToplevelEvents {
-  static constexpr xdg_surface_listener kSurface = {
-      .configure = [](void* data, xdg_surface*, std::uint32_t serial) {
-        static_cast<Toplevel*>(data)->Acknowledge(serial);
-      }};
+  static constexpr xdg_surface_listener kSurface = {.configure = [](void* data, xdg_surface*, std::uint32_t serial) {
+    static_cast<Toplevel*>(data)->Acknowledge(serial);
+  }};
   // The window keeps its size whatever the compositor suggests.
   static constexpr xdg_toplevel_listener kToplevel = {
       .configure = [](void*, xdg_toplevel*, int, int, wl_array*) {},
@@ -143,7 +142,8 @@ void Toplevel::SetMinimized() {
 
 void Toplevel::SetFullScreen(bool on) {
   if (frame_) on ? libdecor_frame_set_fullscreen(frame_, nullptr) : libdecor_frame_unset_fullscreen(frame_);
-  if (xdgToplevel_) on ? xdg_toplevel_set_fullscreen(xdgToplevel_, nullptr) : xdg_toplevel_unset_fullscreen(xdgToplevel_);
+  if (xdgToplevel_)
+    on ? xdg_toplevel_set_fullscreen(xdgToplevel_, nullptr) : xdg_toplevel_unset_fullscreen(xdgToplevel_);
 }
 
 }  // namespace platform::wayland

@@ -51,8 +51,8 @@ HGLRC wglCreateContext(HDC dc) {
   const Window* window = GLWindow(dc);
   if (!window) return nullptr;
   XErrorTrap trap;
-  GLXContext glx = glXCreateNewContext(XDisplay(), PixelFormatAt(window->pixelFormat)->config,
-                                       GLX_RGBA_TYPE, nullptr, True);
+  GLXContext glx =
+      glXCreateNewContext(XDisplay(), PixelFormatAt(window->pixelFormat)->config, GLX_RGBA_TYPE, nullptr, True);
   if (trap.SyncFailed() || !glx) return nullptr;
   Contexts().emplace_back(new GlxContext(XDisplay(), glx));
   return Contexts().back().get();

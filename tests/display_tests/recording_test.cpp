@@ -12,8 +12,8 @@
 
 #include "app/Main.h"
 #include "platform/base/SysUtils.h"
-#include "platform/winapi/MessageBox.h"
 #include "platform/linux/PresentedFrame.h"
+#include "platform/winapi/MessageBox.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/XConnection.h"
 #include "tests/support/DecodedFrames.h"

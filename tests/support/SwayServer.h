@@ -1,0 +1,53 @@
+// A private headless Wayland compositor for tests: sway with no X server
+// (Xwayland off) in a runtime folder of its own, run as an unprivileged user
+// (sway refuses root), stopped by its process id; and what the tests ask of
+// it: its views, a screenshot, keys pressed in the focused window.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A top-level window as sway shows it.
+struct SwayView {
+  std::string name, appId, shell, type;
+  int x = 0, y = 0, width = 0, height = 0;  // of the content, on the output
+  pid_t pid = 0;
+  bool focused = false;  // it has the keyboard
+};
+
+class SwayServer {
+ public:
+  // Starts sway and points WAYLAND_DISPLAY at it, with DISPLAY unset.
+  SwayServer();
+  ~SwayServer();
+  SwayServer(const SwayServer&) = delete;
+  SwayServer& operator=(const SwayServer&) = delete;
+
+  bool Started() const { return !socket_.empty(); }
+  void Kill(int signal);
+  std::vector<SwayView> Views() const;
+  // The view named `name` once there is one (ten seconds at the most).
+  std::optional<SwayView> WaitForView(const std::string& name) const;
+  // Whether sway's command (for example "[app_id=x] kill") succeeded.
+  bool Command(const std::string& command) const;
+  // The view's content as R, G, B bytes, row by row.
+  std::vector<std::uint8_t> Screenshot(const SwayView& view) const;
+  // Presses and releases each key in the focused window (xkb names: F1, Escape, Return).
+  bool PressKey(const std::string& key);
+
+ private:
+  bool StartKeyboard();
+
+  pid_t pid_ = -1;
+  std::string folder_, socket_, ipc_;
+  pid_t keysPid_ = -1;
+  int keysIn_ = -1, keysOut_ = -1;
+};
+
+}  // namespace testing_support

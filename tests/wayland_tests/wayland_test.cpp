@@ -1,0 +1,196 @@
+// The real program on Wayland with no X server: under a private headless
+// sway, driven by a virtual keyboard and the compositor's own commands.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/DecodedFrames.h"
+#include "tests/support/Program.h"
+#include "tests/support/SwayServer.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+using testing_support::RunningProgram;
+using testing_support::SwayServer;
+using testing_support::SwayView;
+using testing_support::WaitUntil;
+
+const std::string kRecording = std::filesystem::path(TEXTURE_DEMO).parent_path() / "test.avi";
+
+class WaylandProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sway.Started()) << "sway did not start";
+    std::filesystem::remove(kRecording);
+  }
+  void TearDown() override { std::filesystem::remove(kRecording); }
+
+  // The main window once it shows a drawn cube and has the keyboard.
+  SwayView DrawnWindow() {
+    std::optional<SwayView> view = sway.WaitForView("TTexture demo");
+    if (!view) {
+      ADD_FAILURE() << "no window titled \"TTexture demo\"";
+      return {};
+    }
+    EXPECT_TRUE(WaitUntil([&] { return testing_support::LitPixels(sway.Screenshot(*view)) > 2000; }));
+    EXPECT_TRUE(WaitUntil([&] { return (view = sway.WaitForView("TTexture demo")) && view->focused; }));
+    return view.value_or(SwayView{});
+  }
+  bool TitleBecomes(const std::string& title) { return sway.WaitForView(title).has_value(); }
+
+  // F1, frames recorded, then what ends the recording.
+  void StartRecording() {
+    ASSERT_TRUE(sway.PressKey("F1"));
+    ASSERT_TRUE(TitleBecomes("Capture in progress...")) << [&] {
+      std::string shown;
+      for (const SwayView& view : sway.Views()) shown += " \"" + view.name + "\" (" + view.type + ")";
+      return "the compositor shows" + shown;
+    }();
+    ASSERT_TRUE(testing_support::WaitForMoreFrames(kRecording, 10));
+  }
+  // Every reader finds the same frames, each a drawn picture of 320 x 240.
+  static void ExpectWholeRecording() {
+    const int frames = testing_support::FfprobePacketCount(kRecording);
+    EXPECT_GE(frames, 10);
+    EXPECT_EQ(testing_support::FfmpegFrameCount(kRecording), frames);
+    EXPECT_EQ(testing_support::GStreamerPacketCount(kRecording), frames);
+    EXPECT_GT(testing_support::LitPixels(testing_support::FfmpegFrame(kRecording, 0)), 2000);
+  }
+
+  SwayServer sway;
+};
+
+TEST_F(WaylandProgramTest, WindowIsAFixedToplevelWithItsTitleAndTheCubeTurns) {
+  RunningProgram program(TEXTURE_DEMO);
+  const SwayView view = DrawnWindow();
+  EXPECT_EQ(view.appId, "texture-demo");
+  EXPECT_EQ(view.shell, "xdg_shell");
+  // Fixed in size, so sway floats it at that size rather than tiling it.
+  EXPECT_EQ(view.type, "floating_con");
+  EXPECT_EQ(view.width, 320);
+  EXPECT_EQ(view.height, 240);
+  EXPECT_EQ(view.pid, program.Pid());
+  const std::vector<std::uint8_t> first = sway.Screenshot(view);
+  EXPECT_TRUE(WaitUntil([&] { return sway.Screenshot(view) != first; })) << "the cube does not turn";
+  ASSERT_TRUE(sway.PressKey("Escape"));
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+TEST_F(WaylandProgramTest, F1RecordsUntilF1AndEveryReaderReadsTheRecording) {
+  RunningProgram program(TEXTURE_DEMO);
+  DrawnWindow();
+  StartRecording();
+  ASSERT_TRUE(sway.PressKey("F1"));
+  EXPECT_TRUE(TitleBecomes("Not capturing...."));
+  ASSERT_TRUE(sway.PressKey("Escape"));
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  ExpectWholeRecording();
+}
+
+// The close request, SIGTERM and the compositor's end each end a recording
+// whole; only the last is a failure of the program's.
+TEST_F(WaylandProgramTest, EveryEndCompletesTheRecording) {
+  struct Case {
+    const char* name;
+    std::function<void(SwayServer&, RunningProgram&)> end;
+    int status;
+  };
+  const Case cases[] = {
+      {"close request", [](SwayServer& s, RunningProgram&) { ASSERT_TRUE(s.Command("[app_id=texture-demo] kill")); },
+       0},
+      {"SIGTERM", [](SwayServer&, RunningProgram& p) { p.Kill(SIGTERM); }, 0},
+      {"compositor killed", [](SwayServer& s, RunningProgram&) { s.Kill(SIGKILL); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(kRecording);
+    RunningProgram program(TEXTURE_DEMO, {}, true);
+    DrawnWindow();
+    StartRecording();
+    c.end(sway, program);
+    EXPECT_EQ(program.WaitForExit(20000), c.status) << program.ErrorOutput();
+    ExpectWholeRecording();
+  }
+}
+
+// Without its picture the program shows the "BMP Unit" box: it has the keys
+// until Return dismisses it, then the window takes F1 again.
+TEST_F(WaylandProgramTest, BoxTakesTheKeysUntilReturnDismissesIt) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wayland-box-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(TEXTURE_DEMO, folder / "texture-demo");
+  RunningProgram program((folder / "texture-demo").string());
+  const std::optional<SwayView> box = sway.WaitForView("BMP Unit");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->type, "floating_con");
+  EXPECT_GT(testing_support::LitPixels(sway.Screenshot(*box)), box->width * box->height / 2) << "no box drawn";
+  ASSERT_TRUE(sway.PressKey("F1"));
+  ASSERT_TRUE(sway.PressKey("Return"));
+  EXPECT_TRUE(WaitUntil([&] { return !sway.WaitForView("TTexture demo") || sway.Views().size() == 1; }));
+  EXPECT_EQ(sway.Views().size(), 1u) << "the box is still up";
+  EXPECT_EQ(sway.Views()[0].name, "TTexture demo") << "F1 reached the window behind the box";
+  ASSERT_TRUE(sway.PressKey("F1"));
+  EXPECT_TRUE(TitleBecomes("Capture in progress..."));
+  ASSERT_TRUE(sway.PressKey("Escape"));
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  std::filesystem::remove_all(folder);
+}
+
+// Wayland where WAYLAND_DISPLAY answers, else X11; the variable forces either.
+TEST_F(WaylandProgramTest, TheWindowSystemIsChosenAtStart) {
+  const std::string wayland = std::getenv("WAYLAND_DISPLAY");
+  testing_support::XvfbServer xvfb;
+  const std::string x11 = xvfb.DisplayName();
+  struct Case {
+    const char* waylandDisplay;
+    const char* forced;
+    const char* says;
+  };
+  const Case cases[] = {
+      {wayland.c_str(), nullptr, "Wayland (WAYLAND_DISPLAY="},
+      {"no-such-compositor", nullptr, "X11 (DISPLAY="},
+      {nullptr, nullptr, "X11 (DISPLAY="},
+      {wayland.c_str(), "x11", "X11 (DISPLAY="},
+      {"no-such-compositor", "wayland", "Wayland (WAYLAND_DISPLAY=no-such-compositor)"},
+  };
+  for (const Case& c : cases) {
+    const std::string environment = std::string("env -u WAYLAND_DISPLAY -u TEXTURE_DEMO_WINDOW_SYSTEM DISPLAY=") + x11 +
+                                    (c.waylandDisplay ? std::string(" WAYLAND_DISPLAY=") + c.waylandDisplay : "") +
+                                    (c.forced ? std::string(" TEXTURE_DEMO_WINDOW_SYSTEM=") + c.forced : "");
+    const std::string help = testing_support::CommandOutput(environment + " " + TEXTURE_DEMO " --help");
+    EXPECT_NE(help.find(std::string("The window opens on ") + c.says), std::string::npos) << environment << "\n"
+                                                                                          << help;
+  }
+  const std::string refused = testing_support::CommandOutput(
+      "env WAYLAND_DISPLAY=no-such-compositor TEXTURE_DEMO_WINDOW_SYSTEM=wayland " TEXTURE_DEMO " 2>&1; echo $?");
+  EXPECT_EQ(refused, "texture-demo: cannot connect to the Wayland compositor (is WAYLAND_DISPLAY set?)\n1");
+}
+
+// The same frames give the same bytes on both window systems.
+TEST_F(WaylandProgramTest, TheSameFramesGiveTheSameFileAsOnX11) {
+  const std::string onWayland = (std::filesystem::temp_directory_path() / "wayland-frames.avi").string();
+  const std::string onX11 = (std::filesystem::temp_directory_path() / "x11-frames.avi").string();
+  EXPECT_EQ(testing_support::CommandOutput(std::string(FIXED_TICK_RECORD) + " " + onWayland + " 12"),
+            "recorded on Wayland (WAYLAND_DISPLAY=" + std::string(std::getenv("WAYLAND_DISPLAY")) + ")");
+  {
+    testing_support::XvfbServer xvfb;
+    EXPECT_EQ(
+        testing_support::CommandOutput("env TEXTURE_DEMO_WINDOW_SYSTEM=x11 " FIXED_TICK_RECORD " " + onX11 + " 12"),
+        "recorded on X11 (DISPLAY=" + xvfb.DisplayName() + ")");
+  }
+  const std::vector<std::uint8_t> a = testing_support::CommandBytes("cat " + onWayland);
+  const std::vector<std::uint8_t> b = testing_support::CommandBytes("cat " + onX11);
+  EXPECT_GT(a.size(), 12u * 320 * 240 * 3);
+  EXPECT_TRUE(a == b) << a.size() << " bytes on Wayland, " << b.size() << " on X11";
+  std::filesystem::remove(onWayland);
+  std::filesystem::remove(onX11);
+}
+
+}  // namespace
