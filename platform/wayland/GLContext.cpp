@@ -153,12 +153,8 @@ void UseScriptedPixelFormats(std::vector<PIXELFORMATDESCRIPTOR> formats) {
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
   if (!LiveDC(dc) || !request) return 0;
-  int best = 0, bestScore = INT_MAX;
-  for (int format = 1; const PixelFormatEntry* entry = PixelFormatAt(format); ++format) {
-    const int score = platform::Mismatch(*request, entry->descriptor);
-    if (score < bestScore) best = format, bestScore = score;
-  }
-  return best;
+  return BestFormat(PixelFormatAt,
+                    [&](const PixelFormatEntry& entry) { return platform::Mismatch(*request, entry.descriptor); });
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
@@ -170,11 +166,7 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 }
 
 int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* description) {
-  if (!LiveDC(dc)) return 0;
-  const PixelFormatEntry* entry = PixelFormatAt(format);
-  if (!entry) return 0;
-  if (description && size >= sizeof(PIXELFORMATDESCRIPTOR)) *description = entry->descriptor;
-  return static_cast<int>(Formats().size());
+  return LiveDC(dc) ? DescribeFormat(PixelFormatAt, format, size, description) : 0;
 }
 
 HGLRC wglCreateContext(HDC dc) {

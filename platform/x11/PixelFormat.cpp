@@ -130,12 +130,8 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
   if (!context || !request) return 0;
   const Window* window = Own(context->window);
   const VisualID windowVisual = window && window->visual ? XVisualIDFromVisual(window->visual) : 0;
-  int best = 0, bestScore = INT_MAX;
-  for (int format = 1; const PixelFormatEntry* entry = PixelFormatAt(format); ++format) {
-    const int score = Mismatch(*request, *entry, windowVisual);
-    if (score < bestScore) best = format, bestScore = score;
-  }
-  return best;
+  return BestFormat(PixelFormatAt,
+                    [&](const PixelFormatEntry& entry) { return Mismatch(*request, entry, windowVisual); });
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
@@ -153,13 +149,7 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 }
 
 int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* description) {
-  if (!LiveDC(dc)) return 0;
-  const PixelFormatEntry* entry = PixelFormatAt(format);
-  if (!entry) return 0;
-  if (description && size >= sizeof(PIXELFORMATDESCRIPTOR)) *description = entry->descriptor;
-  int count = 0;
-  while (PixelFormatAt(count + 1)) ++count;
-  return count;
+  return LiveDC(dc) ? DescribeFormat(PixelFormatAt, format, size, description) : 0;
 }
 
 BOOL SwapBuffers(HDC dc) {
