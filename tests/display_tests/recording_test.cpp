@@ -149,7 +149,7 @@ TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
 
 TEST_F(FormRecordingTest, BackBufferIsReadOnlyWhileRecording) {
   // A window the screen shows whole: what it presented is on the screen.
-  RunUntil([] { return MainForm->Handle()->WhollyVisible(); });
+  RunUntil([] { return platform::x11::Own(MainForm->Handle())->WhollyVisible(); });
   RunTicks(1);
   CountedFrameReads gl;
   RunTicks(5);
@@ -169,7 +169,7 @@ TEST_F(FormRecordingTest, BackBufferIsReadOnlyWhileRecording) {
 // A grabbed picture is the bitmap's own: the frame the next tick presents,
 // kept for the next grab, leaves it as it was grabbed.
 TEST_F(FormRecordingTest, GrabbedPictureStaysTheBitmapsAfterTheNextFrame) {
-  RunUntil([] { return MainForm->Handle()->WhollyVisible(); });
+  RunUntil([] { return platform::x11::Own(MainForm->Handle())->WhollyVisible(); });
   TBitmap grabbed;
   grabbed.SetWidth(320);
   grabbed.SetHeight(240);
