@@ -16,21 +16,19 @@ FrameReadCalls& FrameReadGL() {
   return calls;
 }
 
-void PresentedFrame::KeepBeforeSwap(const FrameSizes& window, bool screenShowsAll, bool drawing) {
-  // The client area is the window's top left corner; GL counts rows from the bottom.
-  const int keptWidth = std::min(window.clientWidth, window.windowWidth);
-  const int keptHeight = std::min(window.clientHeight, window.windowHeight);
+bool PresentedFrame::Wanted(const FrameSizes& window, bool screenShowsAll) const {
   // Kept while the picture is copied, and while the screen does not show all
   // of it, so that a copy before the next swap (frame 0 of a recording) finds
   // the whole frame.
-  const bool wanted = copied || !screenShowsAll;
+  return (copied || !screenShowsAll) && std::min(window.clientWidth, window.windowWidth) > 0 &&
+         std::min(window.clientHeight, window.windowHeight) > 0;
+}
+
+void PresentedFrame::Keep(const FrameSizes& window) {
   copied = false;
-  if (!wanted || keptWidth <= 0 || keptHeight <= 0 || !drawing) {
-    *this = {};
-    return;
-  }
-  width = keptWidth;
-  height = keptHeight;
+  // The client area is the window's top left corner; GL counts rows from the bottom.
+  width = std::min(window.clientWidth, window.windowWidth);
+  height = std::min(window.clientHeight, window.windowHeight);
   sizes = window;
   // A bitmap still sharing the last frame keeps it.
   if (pixels.use_count() > 1) std::swap(pixels, spare);

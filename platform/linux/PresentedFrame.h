@@ -39,11 +39,15 @@ struct PresentedFrame {
   // the whole picture shares its buffer; the next frame goes into the other.
   std::shared_ptr<std::vector<std::uint32_t>> pixels, spare;
 
-  // When the picture was copied since the last swap, or `screenShowsAll` is
-  // false, keeps the client area of the back buffer of the current GL
-  // context, which `drawing` says draws into the window; otherwise forgets
-  // what was kept and reads nothing.
-  void KeepBeforeSwap(const FrameSizes& window, bool screenShowsAll, bool drawing);
+  // Whether the frame about to be swapped is to be kept: the picture was
+  // copied since the last swap, or `screenShowsAll` is false; and the window
+  // has a client area to keep.
+  bool Wanted(const FrameSizes& window, bool screenShowsAll) const;
+  // Keeps the client area of the back buffer of the current GL context,
+  // which draws into the window.
+  void Keep(const FrameSizes& window);
+  // Forgets what was kept; the next frame is kept only if it is wanted then.
+  void Forget() { *this = {}; }
   // Copies a rectangle of the kept frame into `out` (rows `stride` pixels
   // apart, top row first); false, leaving `out` alone, when no frame of the
   // window's current sizes is kept or the rectangle leaves it. Either way the

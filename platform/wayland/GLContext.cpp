@@ -210,7 +210,10 @@ BOOL SwapBuffers(HDC dc) {
   const PixelFormatEntry* entry = window ? PixelFormatAt(window->pixelFormat) : nullptr;
   if (!window || window->eglSurface == EGL_NO_SURFACE || !entry || !entry->config) return 0;
   // No client sees what the compositor shows: every frame is kept.
-  window->presented.KeepBeforeSwap(window->Sizes(), false, eglGetCurrentSurface(EGL_DRAW) == window->eglSurface);
+  if (window->presented.Wanted(window->Sizes(), false) && eglGetCurrentSurface(EGL_DRAW) == window->eglSurface)
+    window->presented.Keep(window->Sizes());
+  else
+    window->presented.Forget();
   // A surface without its role (hidden) may not take buffers.
   if (window->toplevel) eglSwapBuffers(W().egl, window->eglSurface);
   return 1;

@@ -10,6 +10,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -87,13 +88,14 @@ class Box final : public InputTarget {
     // Measured on a scratch surface, then drawn at the size found.
     std::unique_ptr<cairo_surface_t, CairoDeleter> scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
     std::unique_ptr<cairo_t, CairoDeleter> measure(cairo_create(scratch.get()));
+    const int wrapWidth = outputWidth - 4 * kMargin;
     int textWidth = 0, textHeight = 0;
-    pango_layout_get_pixel_size(LayOut(measure.get(), text, outputWidth - 4 * kMargin).get(), &textWidth, &textHeight);
+    pango_layout_get_pixel_size(LayOut(measure.get(), text, wrapWidth).get(), &textWidth, &textHeight);
     width_ = std::min(std::max(textWidth, kButtonWidth) + 2 * kMargin, outputWidth);
     height_ = std::min(kMargin + textHeight + kMargin + kButtonHeight + kMargin, outputHeight);
     buffer_ = std::make_unique<ShmBuffer>(width_, height_);
     if (!buffer_->Pixels() || !buffer_->Buffer()) return;
-    Paint(text, textWidth);
+    Paint(text, wrapWidth);
     surface_ = wl_compositor_create_surface(state.compositor);
     state.targets.emplace_back(surface_, this);
     toplevel_ = std::make_unique<Toplevel>(surface_, Toplevel::Settings{.title = caption,
@@ -121,6 +123,9 @@ class Box final : public InputTarget {
   }
   Box(const Box&) = delete;
   Box& operator=(const Box&) = delete;
+
+  // Whether the box could be made (its buffer and its window).
+  bool Made() const { return surface_ != nullptr; }
 
   // Shows the box until it is dismissed or the program ends, in the
   // application's loop where there is one: timers tick and close signals act
@@ -151,7 +156,8 @@ class Box final : public InputTarget {
   }
 
  private:
-  void Paint(const std::string& text, int textWidth) {
+  // Draws the text wrapped as it was measured, and the button.
+  void Paint(const std::string& text, int wrapWidth) {
     std::unique_ptr<cairo_surface_t, CairoDeleter> image(
         cairo_image_surface_create_for_data(buffer_->Pixels(), CAIRO_FORMAT_RGB24, width_, height_, buffer_->Stride()));
     std::unique_ptr<cairo_t, CairoDeleter> cairo(cairo_create(image.get()));
@@ -159,7 +165,7 @@ class Box final : public InputTarget {
     cairo_paint(cairo.get());
     cairo_set_source_rgb(cairo.get(), 0, 0, 0);
     cairo_move_to(cairo.get(), kMargin, kMargin);
-    pango_cairo_show_layout(cairo.get(), LayOut(cairo.get(), text, std::max(textWidth, 1)).get());
+    pango_cairo_show_layout(cairo.get(), LayOut(cairo.get(), text, wrapWidth).get());
     const int bx = (width_ - kButtonWidth) / 2, by = height_ - kMargin - kButtonHeight;
     cairo_set_line_width(cairo.get(), 1);
     cairo_rectangle(cairo.get(), bx + 0.5, by + 0.5, kButtonWidth - 1, kButtonHeight - 1);
@@ -188,6 +194,8 @@ void ShowMessageBox(HWND owner, const std::string& text, const std::string& capt
   // window, the first form window made, where there is one shown.
   Window* parent = owner ? Own(owner) : (state.windows.empty() ? nullptr : state.windows.front());
   Box box(text, caption, parent ? parent->toplevel.get() : nullptr);
+  // A box that cannot be drawn still says what it had to say.
+  if (!box.Made()) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   box.RunModal();
 }
 

@@ -13,12 +13,13 @@
 namespace platform::x11 {
 namespace {
 
-// Keys, clicks and the close command, which the forms do not take while a
-// box is up.
 // The modifier keys of an X event's state field.
 KeyModifiers ModifiersOf(unsigned state) {
   return {.shift = (state & ShiftMask) != 0, .alt = (state & Mod1Mask) != 0, .ctrl = (state & ControlMask) != 0};
 }
+
+// Keys, clicks and the close command, which the forms do not take while a
+// box is up.
 
 bool IsInput(const XEvent& event) {
   return event.type == KeyPress || event.type == ButtonPress || event.type == ButtonRelease || IsCloseCommand(event);

@@ -158,7 +158,10 @@ BOOL SwapBuffers(HDC dc) {
   Window& window = *Own(context->window);
   const PixelFormatEntry* entry = PixelFormatAt(window.pixelFormat);
   if (!window.xid || !entry || !entry->config) return 0;
-  window.presented.KeepBeforeSwap(window.Sizes(), window.WhollyVisible(), glXGetCurrentDrawable() == window.xid);
+  if (window.presented.Wanted(window.Sizes(), window.WhollyVisible()) && glXGetCurrentDrawable() == window.xid)
+    window.presented.Keep(window.Sizes());
+  else
+    window.presented.Forget();
   glXSwapBuffers(XDisplay(), window.xid);
   return 1;
 }

@@ -56,12 +56,14 @@ SwayServer::SwayServer() {
     execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  WaitUntil([&] {
-    ipc_ = FileLike(folder_, "sway-ipc.", ".sock");
-    const std::string socket = FileLike(folder_, "wayland-", "");
-    if (!socket.empty() && !ipc_.empty()) socket_ = socket;
-    return !socket_.empty() || waitpid(pid_, nullptr, WNOHANG) == pid_;
-  });
+  WaitUntil(
+      [&] {
+        ipc_ = FileLike(folder_, "sway-ipc.", ".sock");
+        const std::string socket = FileLike(folder_, "wayland-", "");
+        if (!socket.empty() && !ipc_.empty()) socket_ = socket;
+        return !socket_.empty() || waitpid(pid_, nullptr, WNOHANG) == pid_;
+      },
+      60000);
   if (socket_.empty()) return;
   setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
   setenv("WAYLAND_DISPLAY", std::filesystem::path(socket_).filename().c_str(), 1);
@@ -113,13 +115,15 @@ std::vector<SwayView> SwayServer::Views() const {
   return views;
 }
 
+std::optional<SwayView> SwayServer::View(const std::string& name) const {
+  for (const SwayView& view : Views())
+    if (view.name == name) return view;
+  return std::nullopt;
+}
+
 std::optional<SwayView> SwayServer::WaitForView(const std::string& name) const {
   std::optional<SwayView> found;
-  WaitUntil([&] {
-    for (const SwayView& view : Views())
-      if (view.name == name) found = view;
-    return found.has_value();
-  });
+  WaitUntil([&] { return (found = View(name)).has_value(); }, 30000);
   return found;
 }
 

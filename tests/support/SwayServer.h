@@ -32,7 +32,9 @@ class SwayServer {
   bool Started() const { return !socket_.empty(); }
   void Kill(int signal);
   std::vector<SwayView> Views() const;
-  // The view named `name` once there is one (ten seconds at the most).
+  // The view named `name` now, if there is one.
+  std::optional<SwayView> View(const std::string& name) const;
+  // The view named `name` once there is one (thirty seconds at the most).
   std::optional<SwayView> WaitForView(const std::string& name) const;
   // Whether sway's command (for example "[app_id=x] kill") succeeded.
   bool Command(const std::string& command) const;

@@ -39,7 +39,7 @@ class WaylandProgramTest : public ::testing::Test {
       return {};
     }
     EXPECT_TRUE(WaitUntil([&] { return testing_support::LitPixels(sway.Screenshot(*view)) > 2000; }));
-    EXPECT_TRUE(WaitUntil([&] { return (view = sway.WaitForView("TTexture demo")) && view->focused; }));
+    EXPECT_TRUE(WaitUntil([&] { return (view = sway.View("TTexture demo")) && view->focused; }));
     return view.value_or(SwayView{});
   }
   bool TitleBecomes(const std::string& title) { return sway.WaitForView(title).has_value(); }
@@ -133,7 +133,7 @@ TEST_F(WaylandProgramTest, BoxTakesTheKeysUntilReturnDismissesIt) {
   EXPECT_GT(testing_support::LitPixels(sway.Screenshot(*box)), box->width * box->height / 2) << "no box drawn";
   ASSERT_TRUE(sway.PressKey("F1"));
   ASSERT_TRUE(sway.PressKey("Return"));
-  EXPECT_TRUE(WaitUntil([&] { return !sway.WaitForView("TTexture demo") || sway.Views().size() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return sway.Views().size() == 1; }));
   EXPECT_EQ(sway.Views().size(), 1u) << "the box is still up";
   EXPECT_EQ(sway.Views()[0].name, "TTexture demo") << "F1 reached the window behind the box";
   ASSERT_TRUE(sway.PressKey("F1"));
