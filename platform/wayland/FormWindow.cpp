@@ -16,6 +16,15 @@ TEXTURE_DEMO_WINDOW_SYSTEM_DECLARATIONS()
 
 namespace {
 
+// The GL picture covers the window and holds no transparency: the
+// compositor need not draw what lies beneath.
+void SetOpaque(Window& window) {
+  wl_region* region = wl_compositor_create_region(W().compositor);
+  wl_region_add(region, 0, 0, window.width, window.height);
+  wl_surface_set_opaque_region(window.surface, region);
+  wl_region_destroy(region);
+}
+
 void ForgetSurface(Window& window) {
   State& state = W();
   std::erase(state.windows, &window);
@@ -64,6 +73,7 @@ void CreateFormWindow(Window& window, int, int) {
   window.width = std::max(window.clientWidth, 1);
   window.height = std::max(window.clientHeight, 1);
   window.surface = wl_compositor_create_surface(state.compositor);
+  SetOpaque(window);
   state.targets.emplace_back(window.surface, &window);
   state.windows.push_back(&window);
 }
@@ -84,6 +94,7 @@ void ResizeToClient(Window& window) {
   if (!window.surface) return;
   window.width = std::max(window.clientWidth, 1);
   window.height = std::max(window.clientHeight, 1);
+  SetOpaque(window);
   if (window.eglWindow) wl_egl_window_resize(window.eglWindow, window.width, window.height, 0, 0);
 }
 
