@@ -1,15 +1,11 @@
 #include "tests/support/SwayServer.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -21,56 +17,22 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-// The first file of the folder whose name starts with `prefix` and ends with `suffix`.
-std::string FileLike(const std::string& folder, const std::string& prefix, const std::string& suffix) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(prefix) && name.ends_with(suffix) && name.find(".lock") == std::string::npos)
-      return entry.path().string();
-  }
-  return "";
-}
-
 }  // namespace
 
-SwayServer::SwayServer() {
-  char folder[] = "/tmp/texture-demo-sway-XXXXXX";
-  if (!mkdtemp(folder)) return;
-  folder_ = folder;
-  std::ofstream(folder_ + "/config") << "xwayland disable\noutput HEADLESS-1 resolution 1024x768\n";
-  if (chown(folder, kNobody, kNobody) != 0) return;
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    EndWithParent(parent);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    setenv("HOME", folder, 1);
-    setenv("WLR_BACKENDS", "headless", 1);
-    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-    setenv("WLR_RENDERER", "pixman", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-    const std::string config = std::string(folder) + "/config";
-    execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  WaitUntil(
-      [&] {
-        ipc_ = FileLike(folder_, "sway-ipc.", ".sock");
-        const std::string socket = FileLike(folder_, "wayland-", "");
-        if (!socket.empty() && !ipc_.empty()) socket_ = socket;
-        return !socket_.empty() || waitpid(pid_, nullptr, WNOHANG) == pid_;
-      },
-      60000);
-  if (socket_.empty()) return;
-  setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  setenv("WAYLAND_DISPLAY", std::filesystem::path(socket_).filename().c_str(), 1);
-  setenv("SWAYSOCK", ipc_.c_str(), 1);
-  unsetenv("DISPLAY");
+SwayServer::SwayServer()
+    : HeadlessCompositor(kNobody,
+                         [](const std::string& folder) {
+                           std::ofstream(folder + "/config")
+                               << "xwayland disable\noutput HEADLESS-1 resolution 1024x768\n";
+                           return std::vector<std::string>{"sway", "-c", folder + "/config"};
+                         },
+                         {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}}) {
+  if (!HeadlessCompositor::Started()) return;
+  const std::string ipc = WaitForFile("sway-ipc.", ".sock");
+  if (ipc.empty()) return;
+  setenv("SWAYSOCK", ipc.c_str(), 1);
   // Made before any program starts, so that its keymap is the seat's from the first key on.
-  if (!StartKeyboard()) socket_.clear();
+  StartKeyboard();
 }
 
 SwayServer::~SwayServer() {
@@ -80,17 +42,8 @@ SwayServer::~SwayServer() {
     kill(keysPid_, SIGTERM);
     waitpid(keysPid_, nullptr, 0);
   }
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  unsetenv("WAYLAND_DISPLAY");
   unsetenv("SWAYSOCK");
-  std::error_code error;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
 }
-
-void SwayServer::Kill(int signal) { kill(pid_, signal); }
 
 std::vector<SwayView> SwayServer::Views() const {
   std::vector<SwayView> views;
@@ -161,7 +114,11 @@ bool SwayServer::StartKeyboard() {
   keysIn_ = in[1];
   keysOut_ = out[0];
   char answer[6] = {};
-  return read(keysOut_, answer, 6) == 6 && std::string(answer, 6) == "ready\n";
+  if (read(keysOut_, answer, 6) == 6 && std::string(answer, 6) == "ready\n") return true;
+  kill(keysPid_, SIGTERM);
+  waitpid(keysPid_, nullptr, 0);
+  keysPid_ = -1;
+  return false;
 }
 
 bool SwayServer::PressKey(const std::string& key) {

@@ -1,7 +1,6 @@
-// A private headless Wayland compositor for tests: sway with no X server
-// (Xwayland off) in a runtime folder of its own, run as an unprivileged user
-// (sway refuses root), stopped by its process id; and what the tests ask of
-// it: its views, a screenshot, keys pressed in the focused window.
+// Headless sway for tests (Xwayland off), run as an unprivileged user
+// (sway refuses root), and what the tests ask of it: its views, a
+// screenshot, keys pressed in the focused window.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/HeadlessCompositor.h"
 
 namespace testing_support {
 
@@ -21,16 +22,13 @@ struct SwayView {
   bool focused = false;  // it has the keyboard
 };
 
-class SwayServer {
+class SwayServer : public HeadlessCompositor {
  public:
-  // Starts sway and points WAYLAND_DISPLAY at it, with DISPLAY unset.
+  // Starts sway and points WAYLAND_DISPLAY and SWAYSOCK at it, with DISPLAY unset.
   SwayServer();
   ~SwayServer();
-  SwayServer(const SwayServer&) = delete;
-  SwayServer& operator=(const SwayServer&) = delete;
 
-  bool Started() const { return !socket_.empty(); }
-  void Kill(int signal);
+  bool Started() const { return HeadlessCompositor::Started() && keysPid_ > 0; }
   std::vector<SwayView> Views() const;
   // The view named `name` now, if there is one.
   std::optional<SwayView> View(const std::string& name) const;
@@ -46,8 +44,6 @@ class SwayServer {
  private:
   bool StartKeyboard();
 
-  pid_t pid_ = -1;
-  std::string folder_, socket_, ipc_;
   pid_t keysPid_ = -1;
   int keysIn_ = -1, keysOut_ = -1;
 };

@@ -1,5 +1,7 @@
 // The real program on Wayland with no X server: under a private headless
-// sway, driven by a virtual keyboard and the compositor's own commands.
+// sway, driven by a virtual keyboard and the compositor's own commands; and
+// under headless weston, which draws no decorations and takes no keys from
+// outside.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +14,7 @@
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Program.h"
 #include "tests/support/SwayServer.h"
+#include "tests/support/WestonServer.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -191,6 +194,50 @@ TEST_F(WaylandProgramTest, TheSameFramesGiveTheSameFileAsOnX11) {
   EXPECT_TRUE(a == b) << a.size() << " bytes on Wayland, " << b.size() << " on X11";
   std::filesystem::remove(onWayland);
   std::filesystem::remove(onX11);
+}
+
+// Under weston the program decorates its window itself (libdecor) and runs
+// until SIGTERM; weston's end ends it with status 1. What it asked of the
+// compositor is read from the protocol log libwayland writes.
+TEST(WestonProgramTest, TheWindowIsADecoratedToplevelWhoseCubeTurnsUntilTheEnd) {
+  struct Case {
+    const char* name;
+    std::function<void(testing_support::WestonServer&, RunningProgram&)> end;
+    int status;
+  };
+  const Case cases[] = {
+      {"SIGTERM", [](testing_support::WestonServer&, RunningProgram& p) { p.Kill(SIGTERM); }, 0},
+      {"compositor killed", [](testing_support::WestonServer& w, RunningProgram&) { w.Kill(SIGKILL); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::WestonServer weston;
+    ASSERT_TRUE(weston.Started()) << "weston did not start";
+    const std::string log = weston.Folder() + "/protocol.log";
+    RunningProgram program("/bin/sh", {"-c", std::string("WAYLAND_DEBUG=client exec ") + TEXTURE_DEMO + " 2>" +
+                                                 testing_support::ShellWord(log)});
+    // Weston's desktop is grey: the window's black background shows it drawn.
+    const auto drawn = [](const std::vector<std::uint8_t>& rgb) {
+      int black = 0;
+      for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) black += rgb[i] == 0 && rgb[i + 1] == 0 && rgb[i + 2] == 0;
+      return black > 320 * 240 / 2;
+    };
+    std::vector<std::uint8_t> first;
+    EXPECT_TRUE(WaitUntil([&] { return drawn(first = weston.Screenshot()); }, 30000)) << "no window drawn";
+    EXPECT_TRUE(WaitUntil([&] {
+      const std::vector<std::uint8_t> now = weston.Screenshot();
+      return drawn(now) && now != first;
+    })) << "the cube does not turn";
+    c.end(weston, program);
+    EXPECT_EQ(program.WaitForExit(20000), c.status);
+    const std::string requests = testing_support::CommandOutput("cat " + testing_support::ShellWord(log));
+    for (const char* request : {".set_title(\"TTexture demo\")", ".set_app_id(\"texture-demo\")",
+                                ".set_min_size(320, 240)", ".set_max_size(320, 240)", ".ack_configure(",
+                                // libdecor's title bar and borders.
+                                "wl_subcompositor@", ".get_subsurface("})
+      EXPECT_NE(requests.find(request), std::string::npos) << request;
+    EXPECT_EQ(requests.find("zxdg_decoration_manager_v1@"), std::string::npos) << "weston offers no xdg-decoration";
+  }
 }
 
 }  // namespace
