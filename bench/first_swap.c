@@ -1,7 +1,8 @@
-/* Preloaded into a GL program: at its first glXSwapBuffers, writes the
-   monotonic time and the CPU time the process has used so far, in
-   microseconds, to the descriptor FIRST_SWAP_FD names, and ends the process
-   there, so that a start-up is measured to its first frame. */
+/* Preloaded into a GL program: at its first glXSwapBuffers or
+   eglSwapBuffers, writes the monotonic time and the CPU time the process has
+   used so far, in microseconds, to the descriptor FIRST_SWAP_FD names, and
+   ends the process there, so that a start-up is measured to its first
+   frame. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -10,12 +11,10 @@
 #include <time.h>
 #include <unistd.h>
 
-typedef void (*SwapBuffers)(void* display, unsigned long drawable);
+typedef void (*GlxSwapBuffers)(void* display, unsigned long drawable);
+typedef unsigned (*EglSwapBuffers)(void* display, void* surface);
 
-void glXSwapBuffers(void* display, unsigned long drawable) {
-  SwapBuffers real;
-  *(void**)&real = dlsym(RTLD_NEXT, "glXSwapBuffers");
-  if (real) real(display, drawable);
+static void NoteFirstFrame(void) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   struct rusage usage;
@@ -25,4 +24,19 @@ void glXSwapBuffers(void* display, unsigned long drawable) {
   const char* fd = getenv("FIRST_SWAP_FD");
   if (fd) dprintf(atoi(fd), "%lld %lld\n", now.tv_sec * 1000000LL + now.tv_nsec / 1000, cpu);
   _exit(0);
+}
+
+void glXSwapBuffers(void* display, unsigned long drawable) {
+  GlxSwapBuffers real;
+  *(void**)&real = dlsym(RTLD_NEXT, "glXSwapBuffers");
+  if (real) real(display, drawable);
+  NoteFirstFrame();
+}
+
+unsigned eglSwapBuffers(void* display, void* surface) {
+  EglSwapBuffers real;
+  *(void**)&real = dlsym(RTLD_NEXT, "eglSwapBuffers");
+  if (real) real(display, surface);
+  NoteFirstFrame();
+  return 1;
 }

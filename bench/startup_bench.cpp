@@ -1,10 +1,12 @@
 // Start-up to the first frame on a private Xvfb: the program against
 // glxgears, each started anew and stopped at its first glXSwapBuffers (a
 // preloaded library notes the time and the CPU time it took, first_swap.c).
-// Wall time from the fork; the CPU time as a counter. Each start waits for
-// the server to have freed what the one before held, so that none pays for
-// another's ending. STARTUP_BENCH_PROGRAM names another build's program to
-// measure in place of this one's.
+// With STARTUP_BENCH_WINDOW_SYSTEM=wayland, on a private headless sway
+// instead, against es2gears_wayland, each stopped at its first
+// eglSwapBuffers. Wall time from the fork; the CPU time as a counter. Each
+// start waits for the server to have freed what the one before held, so
+// that none pays for another's ending. STARTUP_BENCH_PROGRAM names another
+// build's program to measure in place of this one's.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,16 +15,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/SysUtils.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ClientEndWatch.h"
+#include "tests/support/Program.h"
+#include "tests/support/SwayServer.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
 
-testing_support::ClientEndWatch* watch = nullptr;
+// Waits until the server has freed what the programs that ended held.
+std::function<void()> waitForEndedClients;
 
 // Starts `program` and waits for its first frame: false where it ended
 // without one, or showed none within a minute (it is ended then).
@@ -48,7 +55,7 @@ bool StartToFirstFrame(const char* program, double& wallSeconds, double& cpuSeco
   if (got <= 0) kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  watch->WaitForEndedClients();
+  waitForEndedClients();
   long long swapAt = 0, cpu = 0;
   if (got <= 0 || std::sscanf(line, "%lld %lld", &swapAt, &cpu) != 2) return false;
   wallSeconds = static_cast<double>(static_cast<std::uint64_t>(swapAt) - start) / 1e6;
@@ -77,25 +84,35 @@ const char* OurProgram() {
   return other ? other : TEXTURE_DEMO;
 }
 
-BENCHMARK_CAPTURE(Startup, first_frame, OurProgram())
-    ->Name("OursStartup/first_frame")
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-#ifdef GLXGEARS
-BENCHMARK_CAPTURE(Startup, first_frame, GLXGEARS)
-    ->Name("GlxgearsStartup/first_frame")
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-#endif
+void Register(const char* name, const char* program) {
+  benchmark::RegisterBenchmark(name, Startup, program)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+}
 
-int main(int argc, char** argv) {
-  const testing_support::XvfbServer server;
-  testing_support::ClientEndWatch clientEnds;
-  watch = &clientEnds;
+int RunBenchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+int main(int argc, char** argv) {
+  const char* system = std::getenv("STARTUP_BENCH_WINDOW_SYSTEM");
+  if (system && std::string_view(system) == "wayland") {
+    const testing_support::SwayServer sway;
+    if (!sway.Started()) return std::fprintf(stderr, "sway did not start\n"), 1;
+    waitForEndedClients = [&] { testing_support::WaitUntil([&] { return sway.Views().empty(); }); };
+    Register("OursStartup/first_frame", OurProgram());
+#ifdef ES2GEARS_WAYLAND
+    Register("Es2gearsWaylandStartup/first_frame", ES2GEARS_WAYLAND);
+#endif
+    return RunBenchmarks(argc, argv);
+  }
+  const testing_support::XvfbServer server;
+  testing_support::ClientEndWatch clientEnds;
+  waitForEndedClients = [&] { clientEnds.WaitForEndedClients(); };
+  Register("OursStartup/first_frame", OurProgram());
+#ifdef GLXGEARS
+  Register("GlxgearsStartup/first_frame", GLXGEARS);
+#endif
+  return RunBenchmarks(argc, argv);
 }
