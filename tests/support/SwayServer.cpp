@@ -60,9 +60,10 @@ std::vector<SwayView> SwayServer::Views() const {
     std::getline(fields, view.appId, '\t');
     std::getline(fields, view.shell, '\t');
     std::getline(fields, view.type, '\t');
-    std::string focused;
-    fields >> view.x >> view.y >> view.width >> view.height >> view.pid >> focused;
+    std::string focused, visible;
+    fields >> view.x >> view.y >> view.width >> view.height >> view.pid >> focused >> visible;
     view.focused = focused == "true";
+    view.visible = visible == "true";
     views.push_back(view);
   }
   return views;

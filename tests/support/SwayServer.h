@@ -20,6 +20,7 @@ struct SwayView {
   int x = 0, y = 0, width = 0, height = 0;  // of the content, on the output
   pid_t pid = 0;
   bool focused = false;  // it has the keyboard
+  bool visible = false;  // shown on the output
 };
 
 class SwayServer : public HeadlessCompositor {

@@ -96,6 +96,27 @@ TEST_F(WaylandProgramTest, F1RecordsUntilF1AndEveryReaderReadsTheRecording) {
   ExpectWholeRecording();
 }
 
+// Hidden by the compositor (sway's scratchpad), the window goes on
+// recording whole frames: the kept ones, since nothing shows them.
+TEST_F(WaylandProgramTest, AHiddenWindowGoesOnRecordingWholeFrames) {
+  RunningProgram program(TEXTURE_DEMO);
+  DrawnWindow();
+  StartRecording();
+  ASSERT_TRUE(sway.Command("[app_id=texture-demo] move scratchpad"));
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::optional<SwayView> view = sway.View("Capture in progress...");
+    return view && !view->visible;
+  }));
+  const int before = testing_support::FfprobePacketCount(kRecording);
+  ASSERT_TRUE(testing_support::WaitForMoreFrames(kRecording, 10)) << "no frames while hidden";
+  program.Kill(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(20000), 0);
+  ExpectWholeRecording();
+  const int frames = testing_support::FfprobePacketCount(kRecording);
+  EXPECT_GT(testing_support::LitPixels(testing_support::FfmpegFrame(kRecording, frames - 1)), 2000)
+      << "frame " << frames - 1 << " of " << frames << " (hidden from frame " << before << ") is dark";
+}
+
 // The close request, SIGTERM and the compositor's end each end a recording
 // whole; only the last is a failure of the program's.
 TEST_F(WaylandProgramTest, EveryEndCompletesTheRecording) {
