@@ -42,6 +42,9 @@ XvfbServer::XvfbServer(const std::string& screen) {
   }
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
+  // The programs the tests start open their windows here, also when the
+  // tests run inside a Wayland session.
+  unsetenv("WAYLAND_DISPLAY");
 }
 
 XvfbServer::~XvfbServer() {

@@ -10,7 +10,8 @@ namespace testing_support {
 
 class XvfbServer {
  public:
-  // Starts Xvfb with one screen of the given geometry and points DISPLAY at it.
+  // Starts Xvfb with one screen of the given geometry and points DISPLAY at
+  // it, with WAYLAND_DISPLAY unset.
   explicit XvfbServer(const std::string& screen = "1280x1024x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
