@@ -16,8 +16,9 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PerGenerator.cmake)
 # GLUT are loaded by name at run time, so no link names them: those by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libgl1 libglu1-mesa "libglut3.12 | freeglut3")
-# A font for the message boxes' text.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# A font for the message boxes' text, and the plugin libdecor loads to draw
+# window decorations where a Wayland compositor draws none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Modes in the packages are the same whatever the builder's umask.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeModes.cmake)
