@@ -13,9 +13,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PerGenerator.cmake)
 # The libraries the executable links come from dpkg-shlibdeps; GL, GLU and
-# GLUT are loaded by name at run time, so no link names them: those by hand.
+# GLUT, and Pango and Cairo for the Wayland message box, are loaded by name
+# at run time, so no link names them: those by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libgl1 libglu1-mesa "libglut3.12 | freeglut3")
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libgl1 libglu1-mesa "libglut3.12 | freeglut3" libcairo2 libpangocairo-1.0-0)
 # A font for the message boxes' text, and the plugin libdecor loads to draw
 # window decorations where a Wayland compositor draws none.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, libdecor-0-plugin-1-cairo")

@@ -3,8 +3,6 @@
 // Cairo into a shared-memory buffer, above a centred OK button. Return,
 // Space, Escape, a click on OK or the compositor's close request dismiss it;
 // the forms' windows take no input meanwhile.
-#include <cairo.h>
-#include <pango/pangocairo.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -16,6 +14,7 @@
 
 #include "platform/base/linux/UniqueFd.h"
 #include "platform/linux/WindowSystemCalls.h"
+#include "platform/wayland/BoxLibraries.h"
 #include "platform/wayland/FormWindow.h"
 #include "platform/wayland/State.h"
 
@@ -26,25 +25,28 @@ TEXTURE_DEMO_WINDOW_SYSTEM_DECLARATIONS()
 namespace {
 
 constexpr int kMargin = 16, kButtonWidth = 80, kButtonHeight = 24;
+
+// Pango's and Cairo's calls, once Box has found them bound.
+const BoxCalls& Text() { return *BoxLibraries(); }
 constexpr const char* kFont = "Sans 10";
 
 struct CairoDeleter {
-  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_t* cairo) const { Text().cairo_destroy(cairo); }
+  void operator()(cairo_surface_t* surface) const { Text().cairo_surface_destroy(surface); }
 };
 struct GObjectDeleter {
-  void operator()(void* object) const { g_object_unref(object); }
+  void operator()(void* object) const { Text().g_object_unref(object); }
 };
 
 // The text's layout, wrapped at `width` pixels.
 std::unique_ptr<PangoLayout, GObjectDeleter> LayOut(cairo_t* cairo, const std::string& text, int width) {
-  std::unique_ptr<PangoLayout, GObjectDeleter> layout(pango_cairo_create_layout(cairo));
-  PangoFontDescription* font = pango_font_description_from_string(kFont);
-  pango_layout_set_font_description(layout.get(), font);
-  pango_font_description_free(font);
-  pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_width(layout.get(), width * PANGO_SCALE);
-  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+  std::unique_ptr<PangoLayout, GObjectDeleter> layout(Text().pango_cairo_create_layout(cairo));
+  PangoFontDescription* font = Text().pango_font_description_from_string(kFont);
+  Text().pango_layout_set_font_description(layout.get(), font);
+  Text().pango_font_description_free(font);
+  Text().pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  Text().pango_layout_set_width(layout.get(), width * PANGO_SCALE);
+  Text().pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
   return layout;
 }
 
@@ -82,15 +84,16 @@ class ShmBuffer {
 class Box final : public InputTarget {
  public:
   Box(const std::string& text, const std::string& caption, Toplevel* parent) {
+    if (!BoxLibraries()) return;
     State& state = W();
     const int outputWidth = state.outputWidth > 0 ? state.outputWidth : 1024;
     const int outputHeight = state.outputHeight > 0 ? state.outputHeight : 768;
     // Measured on a scratch surface, then drawn at the size found.
-    std::unique_ptr<cairo_surface_t, CairoDeleter> scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
-    std::unique_ptr<cairo_t, CairoDeleter> measure(cairo_create(scratch.get()));
+    std::unique_ptr<cairo_surface_t, CairoDeleter> scratch(Text().cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    std::unique_ptr<cairo_t, CairoDeleter> measure(Text().cairo_create(scratch.get()));
     const int wrapWidth = outputWidth - 4 * kMargin;
     int textWidth = 0, textHeight = 0;
-    pango_layout_get_pixel_size(LayOut(measure.get(), text, wrapWidth).get(), &textWidth, &textHeight);
+    Text().pango_layout_get_pixel_size(LayOut(measure.get(), text, wrapWidth).get(), &textWidth, &textHeight);
     width_ = std::min(std::max(textWidth, kButtonWidth) + 2 * kMargin, outputWidth);
     height_ = std::min(kMargin + textHeight + kMargin + kButtonHeight + kMargin, outputHeight);
     buffer_ = std::make_unique<ShmBuffer>(width_, height_);
@@ -124,7 +127,7 @@ class Box final : public InputTarget {
   Box(const Box&) = delete;
   Box& operator=(const Box&) = delete;
 
-  // Whether the box could be made (its buffer and its window).
+  // Whether the box could be made (Pango and Cairo, its buffer and its window).
   bool Made() const { return surface_ != nullptr; }
 
   // Shows the box until it is dismissed or the program ends, in the
@@ -158,24 +161,24 @@ class Box final : public InputTarget {
  private:
   // Draws the text wrapped as it was measured, and the button.
   void Paint(const std::string& text, int wrapWidth) {
-    std::unique_ptr<cairo_surface_t, CairoDeleter> image(
-        cairo_image_surface_create_for_data(buffer_->Pixels(), CAIRO_FORMAT_RGB24, width_, height_, buffer_->Stride()));
-    std::unique_ptr<cairo_t, CairoDeleter> cairo(cairo_create(image.get()));
-    cairo_set_source_rgb(cairo.get(), 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0);
-    cairo_paint(cairo.get());
-    cairo_set_source_rgb(cairo.get(), 0, 0, 0);
-    cairo_move_to(cairo.get(), kMargin, kMargin);
-    pango_cairo_show_layout(cairo.get(), LayOut(cairo.get(), text, wrapWidth).get());
+    std::unique_ptr<cairo_surface_t, CairoDeleter> image(Text().cairo_image_surface_create_for_data(
+        buffer_->Pixels(), CAIRO_FORMAT_RGB24, width_, height_, buffer_->Stride()));
+    std::unique_ptr<cairo_t, CairoDeleter> cairo(Text().cairo_create(image.get()));
+    Text().cairo_set_source_rgb(cairo.get(), 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0);
+    Text().cairo_paint(cairo.get());
+    Text().cairo_set_source_rgb(cairo.get(), 0, 0, 0);
+    Text().cairo_move_to(cairo.get(), kMargin, kMargin);
+    Text().pango_cairo_show_layout(cairo.get(), LayOut(cairo.get(), text, wrapWidth).get());
     const int bx = (width_ - kButtonWidth) / 2, by = height_ - kMargin - kButtonHeight;
-    cairo_set_line_width(cairo.get(), 1);
-    cairo_rectangle(cairo.get(), bx + 0.5, by + 0.5, kButtonWidth - 1, kButtonHeight - 1);
-    cairo_stroke(cairo.get());
+    Text().cairo_set_line_width(cairo.get(), 1);
+    Text().cairo_rectangle(cairo.get(), bx + 0.5, by + 0.5, kButtonWidth - 1, kButtonHeight - 1);
+    Text().cairo_stroke(cairo.get());
     auto ok = LayOut(cairo.get(), "OK", kButtonWidth);
     int okWidth = 0, okHeight = 0;
-    pango_layout_get_pixel_size(ok.get(), &okWidth, &okHeight);
-    cairo_move_to(cairo.get(), bx + (kButtonWidth - okWidth) / 2.0, by + (kButtonHeight - okHeight) / 2.0);
-    pango_cairo_show_layout(cairo.get(), ok.get());
-    cairo_surface_flush(image.get());
+    Text().pango_layout_get_pixel_size(ok.get(), &okWidth, &okHeight);
+    Text().cairo_move_to(cairo.get(), bx + (kButtonWidth - okWidth) / 2.0, by + (kButtonHeight - okHeight) / 2.0);
+    Text().pango_cairo_show_layout(cairo.get(), ok.get());
+    Text().cairo_surface_flush(image.get());
   }
 
   std::unique_ptr<ShmBuffer> buffer_;

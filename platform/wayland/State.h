@@ -29,6 +29,10 @@ struct EglContext;
 struct EglContextDeleter {
   void operator()(EglContext* context) const;
 };
+struct BoxCalls;
+struct BoxCallsDeleter {
+  void operator()(BoxCalls* calls) const;
+};
 
 // A pixel format: its description and the EGL configuration behind it (none
 // for a scripted format).
@@ -80,6 +84,9 @@ struct State {
   std::vector<Window*> windows;
   int boxes = 0;
   std::function<void(const std::function<bool()>&)> modalLoop;
+  // Pango and Cairo, bound when the first box is drawn (BoxLibraries.cpp).
+  std::unique_ptr<BoxCalls, BoxCallsDeleter> boxCalls;
+  bool boxCallsTried = false;
 
   // EGL (GLContext.cpp): its display, made on first use, the formats, every
   // live context, and the formats tests put in place of the real ones.
