@@ -10,7 +10,9 @@ namespace {
 BoxCalls* Bind(BoxCalls& calls) {
   const auto symbol = [&calls](const std::string& library, const char* name) {
     std::unique_ptr<SharedLibrary>& loaded = calls.libraries[library];
-    if (!loaded) loaded = std::make_unique<SharedLibrary>(library);
+    // GLib's type system cannot be unloaded, and fontconfig's and Pango's
+    // caches stay reachable for the leak checker: they stay.
+    if (!loaded) loaded = std::make_unique<SharedLibrary>(library, SharedLibrary::Lifetime::kProcess);
     return loaded->Symbol(name);
   };
   bool bound = true;

@@ -3,6 +3,12 @@
 // library loading by name, and libjpeg as each build links it.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -88,6 +94,30 @@ TEST(SharedLibraryByName, LoadsASystemLibraryAndFindsItsEntries) {
   EXPECT_NE(library.Symbol(entry), nullptr);
   EXPECT_EQ(library.Symbol("NoSuchEntryAnywhere"), nullptr);
   EXPECT_FALSE(platform::SharedLibrary("no-such-library-anywhere").Loaded());
+}
+
+// A library loaded for the process stays once its object is gone; one
+// loaded for the object goes with it.
+TEST(SharedLibraryTest, ALibraryLoadedForTheProcessStaysAfterItsObject) {
+#ifdef _WIN32
+  const auto stillLoaded = [](const char* name) { return GetModuleHandleA(name) != nullptr; };
+  const char* first = "winmm.dll";
+  const char* second = "version.dll";
+#else
+  const auto stillLoaded = [](const char* name) {
+    void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+  };
+  const char* first = "libpangocairo-1.0.so.0";
+  const char* second = "libcairo-gobject.so.2";
+#endif
+  ASSERT_FALSE(stillLoaded(first));
+  ASSERT_FALSE(stillLoaded(second));
+  ASSERT_TRUE(platform::SharedLibrary(first, platform::SharedLibrary::Lifetime::kProcess).Loaded());
+  ASSERT_TRUE(platform::SharedLibrary(second).Loaded());
+  EXPECT_TRUE(stillLoaded(first));
+  EXPECT_FALSE(stillLoaded(second));
 }
 
 TEST_F(FileOnDisk, EveryDecoderReadsItsFormatFromDisk) {

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-SharedLibrary::SharedLibrary(const std::string& name) : handle_(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+SharedLibrary::SharedLibrary(const std::string& name, Lifetime lifetime)
+    : handle_(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | (lifetime == Lifetime::kProcess ? RTLD_NODELETE : 0))) {}
 
 SharedLibrary::~SharedLibrary() {
   if (handle_) dlclose(handle_);

@@ -6,7 +6,13 @@
 
 namespace platform {
 
-SharedLibrary::SharedLibrary(const std::string& name) : handle_(LoadLibraryW(Wide(name).c_str())) {}
+SharedLibrary::SharedLibrary(const std::string& name, Lifetime lifetime) : handle_(LoadLibraryW(Wide(name).c_str())) {
+  // A pinned module stays until the process ends, whatever frees it.
+  HMODULE pinned = nullptr;
+  if (handle_ && lifetime == Lifetime::kProcess)
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCWSTR>(handle_), &pinned);
+}
 
 SharedLibrary::~SharedLibrary() {
   if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
