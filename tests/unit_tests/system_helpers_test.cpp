@@ -96,28 +96,27 @@ TEST(SharedLibraryByName, LoadsASystemLibraryAndFindsItsEntries) {
   EXPECT_FALSE(platform::SharedLibrary("no-such-library-anywhere").Loaded());
 }
 
-// A library loaded for the process stays once its object is gone; one
-// loaded for the object goes with it.
+// A library loaded for the process stays once its object is gone; on Linux
+// one loaded for the object goes with it (Wine keeps its own DLLs loaded).
 TEST(SharedLibraryTest, ALibraryLoadedForTheProcessStaysAfterItsObject) {
 #ifdef _WIN32
   const auto stillLoaded = [](const char* name) { return GetModuleHandleA(name) != nullptr; };
-  const char* first = "winmm.dll";
-  const char* second = "version.dll";
+  const char* name = "winmm.dll";
 #else
   const auto stillLoaded = [](const char* name) {
     void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
     if (handle) dlclose(handle);
     return handle != nullptr;
   };
-  const char* first = "libpangocairo-1.0.so.0";
-  const char* second = "libcairo-gobject.so.2";
+  const char* name = "libpangocairo-1.0.so.0";
+  const char* freed = "libcairo-gobject.so.2";
+  ASSERT_FALSE(stillLoaded(freed));
+  ASSERT_TRUE(platform::SharedLibrary(freed).Loaded());
+  EXPECT_FALSE(stillLoaded(freed));
 #endif
-  ASSERT_FALSE(stillLoaded(first));
-  ASSERT_FALSE(stillLoaded(second));
-  ASSERT_TRUE(platform::SharedLibrary(first, platform::SharedLibrary::Lifetime::kProcess).Loaded());
-  ASSERT_TRUE(platform::SharedLibrary(second).Loaded());
-  EXPECT_TRUE(stillLoaded(first));
-  EXPECT_FALSE(stillLoaded(second));
+  ASSERT_FALSE(stillLoaded(name));
+  ASSERT_TRUE(platform::SharedLibrary(name, platform::SharedLibrary::Lifetime::kProcess).Loaded());
+  EXPECT_TRUE(stillLoaded(name));
 }
 
 TEST_F(FileOnDisk, EveryDecoderReadsItsFormatFromDisk) {
