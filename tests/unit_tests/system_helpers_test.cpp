@@ -108,8 +108,9 @@ TEST(SharedLibraryTest, ALibraryLoadedForTheProcessStaysAfterItsObject) {
     if (handle) dlclose(handle);
     return handle != nullptr;
   };
-  const char* name = "libpangocairo-1.0.so.0";
-  const char* freed = "libcairo-gobject.so.2";
+  // Two small libraries of the tests', which keep nothing once unloaded.
+  const char* name = GL_WITH_CHOOSER;
+  const char* freed = PARTIAL_GL;
   ASSERT_FALSE(stillLoaded(freed));
   ASSERT_TRUE(platform::SharedLibrary(freed).Loaded());
   EXPECT_FALSE(stillLoaded(freed));
