@@ -21,6 +21,13 @@
 
 namespace {
 
+// Where the window opens, or why it cannot.
+std::string WindowSystemSentence() {
+  const std::string system = platform::WindowSystemInUse();
+  return system.empty() ? "The window cannot open: " + platform::NoDisplayReason() + ".\n"
+                        : "The window opens on " + system + ".\n";
+}
+
 std::string Usage() {
   return "Usage: texture-demo [-h | --help | --version]\n"
          "A cube carrying a picture on every face turns in a 320 x 240 OpenGL window.\n"
@@ -31,10 +38,7 @@ std::string Usage() {
          "An installed program records into test.avi in your videos folder; a build, or\n"
          "a copy of the program's folder, records beside the program where you may\n"
          "write there. F1 now records into " +
-         platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi") +
-         "\n"
-         "The window opens on " +
-         platform::WindowSystemInUse() + ".\n";
+         platform::RecordingPlaceFor(platform::ExeDirectory() + "test.avi") + "\n" + WindowSystemSentence();
 }
 
 // The icon the window shows, as the build drew it.

@@ -78,6 +78,7 @@ set(CPACK_NSIS_DEFINES "
   ; name itself. (Set here: CPack's own setting trims it, which makensis
   ; refuses on Linux.)
   BrandingText \"${display_name} ${PROJECT_VERSION}\"
+  UninstallCaption \"${display_name} Uninstall\"
   SetDateSave off
   !include FileFunc.nsh
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
@@ -91,12 +92,15 @@ set(CPACK_NSIS_DEFINES "
     DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"
   FunctionEnd")
 # "Apps & features" shows the installed size; the rest of the entry
-# (name, version, publisher, icon, uninstaller) is CPack's.
+# (name, version, publisher, icon, uninstaller) is CPack's, but for the two
+# flags, which CPack writes as strings where the system reads numbers.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
   !ifdef UNINSTALLER_KB  ; the space required counts the uninstaller too
     AddSize \${UNINSTALLER_KB}
   !endif
   \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2
-  WriteRegDWORD SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\texture-demo\" \"EstimatedSize\" $0")
+  WriteRegDWORD SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\texture-demo\" \"EstimatedSize\" $0
+  WriteRegDWORD SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\texture-demo\" \"NoModify\" 1
+  WriteRegDWORD SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\texture-demo\" \"NoRepair\" 1")
 
 include(CPack)

@@ -27,7 +27,8 @@ enum class BitmapHandle : std::uintptr_t {};
 // chosen at start (Wayland or X11) can be reached; always, on Windows.
 bool DisplayAvailable();
 // The window system in use, for the user: "Wayland (WAYLAND_DISPLAY=...)",
-// "X11 (DISPLAY=...)", "Windows".
+// "X11 (DISPLAY=...)", "Windows"; empty where none can be (NoDisplayReason
+// says why).
 std::string WindowSystemInUse();
 // Why DisplayAvailable() is false, as a sentence for standard error.
 std::string NoDisplayReason();

@@ -40,22 +40,30 @@ const char* Variable(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-System Choose() {
+// The system chosen, and whether WAYLAND_DISPLAY named a compositor that did
+// not answer before X11 was taken instead.
+struct Choice {
+  System system = System::kX11;
+  bool waylandUnanswered = false;
+};
+
+Choice Choose() {
   if (const char* forced = Variable(kForceVariable)) {
     const std::string_view name = forced;
-    if (name == "x11") return System::kX11;
-    if (name == "wayland") return wayland::Connect(), System::kWayland;
-    return System::kUnknown;
+    if (name == "x11") return {};
+    if (name == "wayland") return wayland::Connect(), Choice{.system = System::kWayland};
+    return {.system = System::kUnknown};
   }
-  return Variable("WAYLAND_DISPLAY") && wayland::Connect() ? System::kWayland : System::kX11;
+  if (!Variable("WAYLAND_DISPLAY")) return {};
+  return wayland::Connect() ? Choice{.system = System::kWayland} : Choice{.waylandUnanswered = true};
 }
 
-System Chosen() {
-  static const System system = Choose();
-  return system;
+const Choice& Chosen() {
+  static const Choice choice = Choose();
+  return choice;
 }
 
-const WindowSystemCalls& Calls() { return Chosen() == System::kWayland ? wayland::Calls() : x11::Calls(); }
+const WindowSystemCalls& Calls() { return Chosen().system == System::kWayland ? wayland::Calls() : x11::Calls(); }
 
 // What the tests put in place of the message box and the display modes.
 struct Replacements {
@@ -74,18 +82,22 @@ std::string WindowSystemInUse() {
     const char* value = Variable(variable);
     return std::string(system) + " (" + variable + "=" + (value ? value : "") + ")";
   };
-  switch (Chosen()) {
+  switch (Chosen().system) {
     case System::kWayland: return named("Wayland", "WAYLAND_DISPLAY");
     case System::kX11: return named("X11", "DISPLAY");
     case System::kUnknown: break;
   }
-  return "none";
+  return "";
 }
 
 std::string NoDisplayReason() {
-  switch (Chosen()) {
+  switch (Chosen().system) {
     case System::kWayland: return "cannot connect to the Wayland compositor (is WAYLAND_DISPLAY set?)";
-    case System::kX11: return "cannot open the X display (is DISPLAY set?)";
+    case System::kX11:
+      if (Chosen().waylandUnanswered)
+        return std::string("the Wayland compositor WAYLAND_DISPLAY=") + Variable("WAYLAND_DISPLAY") +
+               " names does not answer, and the X display cannot be opened either (is DISPLAY set?)";
+      return "cannot open the X display (is DISPLAY set?)";
     case System::kUnknown: break;
   }
   return std::string(kForceVariable) + "=" + Variable(kForceVariable) + " names no window system (x11 or wayland)";
@@ -95,7 +107,7 @@ std::string NoDisplayReason() {
   result name parameters { return ::platform::Calls().name arguments; }
 TEXTURE_DEMO_PLATFORM_CALLS(TEXTURE_DEMO_FORWARD)
 
-bool DisplayAvailable() { return Chosen() != System::kUnknown && Calls().Connected(); }
+bool DisplayAvailable() { return Chosen().system != System::kUnknown && Calls().Connected(); }
 
 void WindowDeleter::operator()(Window* window) const { delete window; }
 FormWindowState& StateOf(Window& window) { return window; }

@@ -199,9 +199,30 @@ TEST(Program, WindowTitleSizeAndPlaceThenEscapeEndsIt) {
   EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 
-TEST(Program, WithoutADisplayItSaysSoAndEnds) {
-  EXPECT_EQ(CommandOutput("env -u DISPLAY " + testing_support::ShellWord(TEXTURE_DEMO) + " 2>&1; echo \"exit $?\""),
-            "texture-demo: cannot open the X display (is DISPLAY set?)\nexit 1");
+// What it says without a display it can open, and what --help says then.
+TEST(Program, WithoutADisplayItSaysWhyAndEnds) {
+  struct Case {
+    const char* environment;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"", "texture-demo: cannot open the X display (is DISPLAY set?)\nexit 1"},
+      {"WAYLAND_DISPLAY=no-such-compositor XDG_RUNTIME_DIR=/tmp",
+       "texture-demo: the Wayland compositor WAYLAND_DISPLAY=no-such-compositor names does not answer, and the X "
+       "display cannot be opened either (is DISPLAY set?)\nexit 1"},
+      {"TEXTURE_DEMO_WINDOW_SYSTEM=bogus",
+       "texture-demo: TEXTURE_DEMO_WINDOW_SYSTEM=bogus names no window system (x11 or wayland)\nexit 1"},
+  };
+  const std::string program = testing_support::ShellWord(TEXTURE_DEMO);
+  for (const Case& c : cases) {
+    const std::string environment = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + c.environment;
+    EXPECT_EQ(CommandOutput(environment + " " + program + " 2>&1; echo \"exit $?\""), c.says) << environment;
+  }
+  const std::string help = CommandOutput("env TEXTURE_DEMO_WINDOW_SYSTEM=bogus " + program + " --help");
+  EXPECT_NE(help.find("\nThe window cannot open: TEXTURE_DEMO_WINDOW_SYSTEM=bogus names no window system (x11 or "
+                      "wayland)."),
+            std::string::npos)
+      << help;
 }
 
 TEST(Program, CloseCommandEndsIt) {

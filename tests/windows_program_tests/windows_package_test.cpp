@@ -114,7 +114,8 @@ TEST_F(WindowsPackages, SilentInstallRecordsIntoVideosAndSilentUninstallLeavesTh
            "DisplayName    REG_SZ    TTexture demo", "DisplayVersion    REG_SZ    1.0.0",
            "Publisher    REG_SZ    The texture demo's developers",
            "DisplayIcon    REG_SZ    " + installed + "texture-demo.exe",
-           "UninstallString    REG_SZ    \"" + installed + "Uninstall.exe\"", "EstimatedSize    REG_DWORD"})
+           "UninstallString    REG_SZ    \"" + installed + "Uninstall.exe\"", "EstimatedSize    REG_DWORD",
+           "NoModify    REG_DWORD    0x1", "NoRepair    REG_DWORD    0x1"})
     EXPECT_NE(entry.find(value), std::string::npos) << value << " not in\n" << entry;
 
   // Program Files closed to the user as on Windows (as root, Unix leaves it

@@ -1,0 +1,13 @@
+# Sets `result` to every target this build defines, in every folder.
+function(texdemo_build_targets result)
+  set(all "")
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND all ${targets})
+  endwhile()
+  set(${result} ${all} PARENT_SCOPE)
+endfunction()
