@@ -74,6 +74,14 @@ if(TEXDEMO_LINUX_BUILD)
       $<TARGET_FILE:avi_record> ${CMAKE_CURRENT_BINARY_DIR}/compared)
   set_tests_properties(SameFramesGiveTheSameFileOnBothBuilds PROPERTIES LABELS media TIMEOUT 600
     FIXTURES_REQUIRED wine_server)
+  # The build's generators draw the same picture and icon as the Linux
+  # build's, whatever the processor's floating point.
+  foreach(file bin/fan3.jpg app/WindowIcon.cpp)
+    get_filename_component(name ${file} NAME)
+    add_test(NAME SameBytesAsTheLinuxBuild.${name}
+      COMMAND ${CMAKE_COMMAND} -E compare_files ${TEXDEMO_LINUX_BUILD}/${file} ${CMAKE_BINARY_DIR}/${file})
+    set_tests_properties(SameBytesAsTheLinuxBuild.${name} PROPERTIES LABELS unit TIMEOUT 60)
+  endforeach()
   # The Linux build's test programs read recordings through its prefix.
   add_wine_server_fixture(linux_build_wine_server ${TEXDEMO_LINUX_BUILD}/wine)
   # The program under Wine on a private Xvfb with openbox, driven by the

@@ -25,6 +25,19 @@ void SetOpaque(Window& window) {
   wl_region_destroy(region);
 }
 
+// The window's black background as its picture until GL presents one, as
+// an X window shows its background: a surface with no buffer is never
+// mapped, so without it a form that draws nothing (its start-up failed)
+// would have no frame, no keys and no close button.
+void ShowBackground(Window& window) {
+  window.background = std::make_unique<ShmBuffer>(window.width, window.height);
+  if (!window.background->Buffer()) return;
+  wl_surface_attach(window.surface, window.background->Buffer(), 0, 0);
+  wl_surface_damage(window.surface, 0, 0, window.width, window.height);
+  wl_surface_commit(window.surface);
+  FlushRequests();
+}
+
 void ForgetSurface(Window& window) {
   State& state = W();
   std::erase(state.windows, &window);
@@ -47,6 +60,7 @@ void Window::Show() {
             // The close command, which waits while a box is up.
             if (W().boxes == 0) owner->CloseCommand();
           }});
+  ShowBackground(*this);
 }
 
 void Window::Hide() { toplevel.reset(); }

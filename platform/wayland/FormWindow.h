@@ -12,6 +12,7 @@
 
 #include "platform/linux/PresentedFrame.h"
 #include "platform/linux/Window.h"
+#include "platform/wayland/ShmBuffer.h"
 #include "platform/wayland/State.h"
 #include "platform/wayland/Toplevel.h"
 
@@ -21,7 +22,8 @@ struct Window : platform::Window, InputTarget {
   ~Window() override { Destroy(); }
 
   wl_surface* surface = nullptr;
-  std::unique_ptr<Toplevel> toplevel;  // while shown
+  std::unique_ptr<Toplevel> toplevel;     // while shown
+  std::unique_ptr<ShmBuffer> background;  // shown until GL presents a frame
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;
   int width = 0, height = 0;  // of the surface's buffers
@@ -32,7 +34,8 @@ struct Window : platform::Window, InputTarget {
   PresentedFrame presented;
 
   FrameSizes Sizes() const { return {clientWidth, clientHeight, width, height}; }
-  // Gives the surface its top-level role, or takes it away.
+  // Gives the surface its top-level role and its background, or takes the
+  // role away.
   void Show();
   void Hide();
   void Destroy();

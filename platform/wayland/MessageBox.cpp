@@ -3,8 +3,6 @@
 // Cairo into a shared-memory buffer, above a centred OK button. Return,
 // Space, Escape, a click on OK or the compositor's close request dismiss it;
 // the forms' windows take no input meanwhile.
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
@@ -12,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/base/linux/UniqueFd.h"
 #include "platform/linux/WindowSystemCalls.h"
 #include "platform/wayland/BoxLibraries.h"
 #include "platform/wayland/FormWindow.h"
+#include "platform/wayland/ShmBuffer.h"
 #include "platform/wayland/State.h"
 
 namespace platform::wayland {
@@ -49,37 +47,6 @@ std::unique_ptr<PangoLayout, GObjectDeleter> LayOut(cairo_t* cairo, const std::s
   Text().pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
   return layout;
 }
-
-// One shared-memory buffer of the box's size, 0xAARRGGBB pixels.
-class ShmBuffer {
- public:
-  ShmBuffer(int width, int height) : stride_(width * 4), size_(static_cast<std::size_t>(stride_) * height) {
-    UniqueFd fd(memfd_create("texture-demo-box", MFD_CLOEXEC));
-    if (!fd || ftruncate(fd.Get(), static_cast<off_t>(size_)) != 0) return;
-    void* pixels = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
-    if (pixels == MAP_FAILED) return;
-    pixels_ = static_cast<unsigned char*>(pixels);
-    wl_shm_pool* pool = wl_shm_create_pool(W().shm, fd.Get(), static_cast<int>(size_));
-    buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride_, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
-  }
-  ~ShmBuffer() {
-    if (buffer_) wl_buffer_destroy(buffer_);
-    if (pixels_) munmap(pixels_, size_);
-  }
-  ShmBuffer(const ShmBuffer&) = delete;
-  ShmBuffer& operator=(const ShmBuffer&) = delete;
-
-  wl_buffer* Buffer() const { return buffer_; }
-  unsigned char* Pixels() const { return pixels_; }
-  int Stride() const { return stride_; }
-
- private:
-  int stride_;
-  std::size_t size_;
-  unsigned char* pixels_ = nullptr;
-  wl_buffer* buffer_ = nullptr;
-};
 
 class Box final : public InputTarget {
  public:

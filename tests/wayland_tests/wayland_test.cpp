@@ -170,6 +170,34 @@ TEST_F(WaylandProgramTest, BoxTakesTheKeysUntilReturnDismissesIt) {
   std::filesystem::remove_all(folder);
 }
 
+// A picture libjpeg cannot decode ends the form's start-up with the error's
+// box; once it is dismissed the window is shown all the same (its
+// background, as on X11), has the keys, and Esc ends the program.
+TEST_F(WaylandProgramTest, WindowWhoseStartUpFailedIsShownAndEscEndsIt) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wayland-undrawn-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(TEXTURE_DEMO, folder / "texture-demo");
+  std::ofstream(folder / "fan3.jpg").close();
+  RunningProgram program((folder / "texture-demo").string());
+  std::optional<SwayView> box = sway.WaitForView("texture-demo");
+  ASSERT_TRUE(box) << "no error box";
+  ASSERT_TRUE(WaitUntil([&] { return (box = sway.View("texture-demo")) && box->focused; })) << "the box has no keys";
+  ASSERT_TRUE(sway.PressKey("Return"));
+  std::optional<SwayView> window;
+  EXPECT_TRUE(WaitUntil([&] { return (window = sway.View("TTexture demo")) && window->focused; }))
+      << "the window is not shown with the keys" << [&] {
+           std::string shown;
+           for (const SwayView& view : sway.Views())
+             shown += " \"" + view.name + "\" (" + view.type + (view.visible ? ", visible" : "") +
+                      (view.focused ? ", focused" : "") + ")";
+           return "; the compositor shows" + shown;
+         }();
+  ASSERT_TRUE(sway.PressKey("Escape"));
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  std::filesystem::remove_all(folder);
+}
+
 // Wayland where WAYLAND_DISPLAY answers, else X11; the variable forces either.
 TEST_F(WaylandProgramTest, TheWindowSystemIsChosenAtStart) {
   const std::string wayland = std::getenv("WAYLAND_DISPLAY");
