@@ -285,6 +285,8 @@ TEST(WestonProgramTest, TheWindowIsADecoratedToplevelWhoseCubeTurnsUntilTheEnd) 
     const std::string requests = testing_support::CommandOutput("cat " + testing_support::ShellWord(log));
     for (const char* request : {".set_title(\"TTexture demo\")", ".set_app_id(\"texture-demo\")",
                                 ".set_min_size(320, 240)", ".set_max_size(320, 240)", ".ack_configure(",
+                                // The GL picture covers the window: nothing beneath need be drawn.
+                                ".set_opaque_region(",
                                 // libdecor's title bar and borders.
                                 "wl_subcompositor@", ".get_subsurface("})
       EXPECT_NE(requests.find(request), std::string::npos) << request;
