@@ -4,7 +4,9 @@
 
 // Xlib's macros (None, Bool) would break gtest's names: Xlib comes after it.
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/uio.h>
 
 #include <csignal>
 #include <filesystem>
@@ -24,6 +26,18 @@
 #include "tests/support/RiffReader.h"
 #include "tests/support/WindowImage.h"
 #include "tests/support/XvfbServer.h"
+
+namespace {
+// Run by each pwritev, before it writes: the recording's writes.
+std::function<void()> beforePwritev;
+}  // namespace
+
+// The C library's pwritev, with `beforePwritev` run first where set.
+extern "C" ssize_t pwritev(int fd, const iovec* parts, int count, off_t offset) {
+  static const auto real = reinterpret_cast<ssize_t (*)(int, const iovec*, int, off_t)>(dlsym(RTLD_NEXT, "pwritev"));
+  if (beforePwritev) beforePwritev();
+  return real(fd, parts, count, offset);
+}
 
 namespace {
 
@@ -145,6 +159,33 @@ TEST_F(FormRecordingTest, RecordingHoldsThePictureAtF1AndOneFramePerTick) {
   PressF1();
   PressF1();
   EXPECT_EQ(FfmpegFrameCount(path), 1);
+}
+
+// A tick's frame is grabbed and written with the frame loop's timer off, so
+// that the next tick is due an interval after the frame is on disk, not at
+// once after a slow write.
+TEST_F(FormRecordingTest, TimerIsOffWhileATicksFrameIsWritten) {
+  bool inTick = false;
+  int written = 0, whileOn = 0;
+  const TNotifyEvent counted = MainForm->Timer->OnTimer;
+  MainForm->Timer->OnTimer = [&](TObject* sender) {
+    inTick = true;
+    counted(sender);
+    inTick = false;
+  };
+  struct Unhooked {
+    ~Unhooked() { beforePwritev = nullptr; }
+  } unhooked;
+  beforePwritev = [&] {
+    if (!inTick) return;
+    ++written;
+    whileOn += MainForm->Timer->Enabled();
+  };
+  PressF1();
+  RunTicks(5);
+  PressF1();
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(whileOn, 0) << "the timer was on for " << whileOn << " of " << written << " writes";
 }
 
 TEST_F(FormRecordingTest, BackBufferIsReadOnlyWhileRecording) {

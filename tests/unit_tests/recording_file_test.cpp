@@ -48,6 +48,8 @@ bool flagsUnreadable = false;
 // Run by each ftruncate, before it cuts, and by each pwrite.
 std::function<void(int fd, off_t length)> beforeTruncate;
 std::function<void()> beforePwrite;
+// Run by each posix_fadvise, with the file's inode and the advice.
+std::function<void(ino_t inode, int advice)> onAdvice;
 
 }  // namespace
 
@@ -74,6 +76,14 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite"));
   if (beforePwrite) beforePwrite();
   return real(fd, data, size, offset);
+}
+
+// The C library's posix_fadvise, telling `onAdvice` first where set.
+extern "C" int posix_fadvise(int fd, off_t offset, off_t length, int advice) noexcept {
+  static const auto real = reinterpret_cast<int (*)(int, off_t, off_t, int)>(dlsym(RTLD_NEXT, "posix_fadvise"));
+  struct stat status {};
+  if (onAdvice && fstat(fd, &status) == 0) onAdvice(status.st_ino, advice);
+  return real(fd, offset, length, advice);
 }
 
 // The recorder's ioctl, as the C library's but for `flagsUnreadable`.
@@ -299,6 +309,108 @@ TEST_F(RecordingFileTest, FileWithAnotherNameIsRecordedInPlaceUnderBothNames) {
   std::uint32_t riffSize = 0;
   std::ifstream(path, std::ios::binary).seekg(4).read(reinterpret_cast<char*>(&riffSize), 4);
   EXPECT_EQ(fs::file_size(path), 8u + riffSize) << "the old recording's tail is still there";
+}
+
+// The old bytes past a recording written in place begin to be cut off while
+// it records, a step a frame, not only once it stops.
+TEST_F(RecordingFileTest, OldTailIsCutWhileTheRecordingGoesOn) {
+  { std::ofstream(path).put('x'); }
+  constexpr std::uintmax_t kOldSize = 3 * capture::StaleTail::kStep + 4321;
+  fs::resize_file(path, kOldSize);
+  fs::create_hard_link(path, folder + "/kept.avi");  // recorded in place
+  std::mutex mutex;
+  std::condition_variable cutting;
+  bool cut = false;
+  beforeTruncate = [&](int, off_t) {
+    const std::lock_guard hold(mutex);
+    cut = true;
+    cutting.notify_all();
+  };
+  struct Unhooked {
+    ~Unhooked() {
+      capture::AwaitReleases();
+      beforeTruncate = nullptr;
+    }
+  } unhooked;
+  video.StartCapture(bitmap);
+  // Each frame allows a step (the first lays the row of chunks): a cut comes
+  // while frames are still being added.
+  bool cutWhileRecording = false;
+  for (int frame = 1; frame < 300 && !cutWhileRecording; ++frame) {
+    video.AddFrame(bitmap);
+    std::unique_lock hold(mutex);
+    cutWhileRecording = cutting.wait_for(hold, std::chrono::milliseconds(100), [&] { return cut; });
+  }
+  video.StopCapture();
+  EXPECT_TRUE(cutWhileRecording) << "the old tail waited for the recording's end";
+}
+
+// A long old tail's row of JUNK chunks is laid a bounded number of headers a
+// step, so that no frame waits for the whole row: while the cutting lays a
+// step's headers it holds the tail, and a frame's write waits for it.
+TEST(StaleTail, ALongTailsRowOfChunksIsLaidOverSeveralSteps) {
+  const std::string path = testing::TempDir() + "long_stale_tail_" + std::to_string(getpid());
+  const platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd);
+  fs::remove(path);
+  constexpr std::uint64_t kChunks = 80;                                          // more than one step's headers
+  ASSERT_EQ(ftruncate(fd.Get(), kChunks * capture::StaleTail::kStep + 777), 0);  // sparse
+  std::mutex mutex;
+  std::condition_variable laying;
+  int headers = 0;  // the cutting's pwrites
+  beforePwrite = [&] {
+    const std::lock_guard hold(mutex);
+    ++headers;
+    laying.notify_all();
+  };
+  struct Unhooked {
+    ~Unhooked() {
+      capture::AwaitReleases();
+      beforePwrite = nullptr;
+    }
+  } unhooked;
+  capture::StaleTail tail(fd.Get(), kChunks * capture::StaleTail::kStep + 777);
+  const std::vector<std::uint8_t> frame(1000, 0x42);
+  const auto write = [&](std::uint64_t at) {
+    iovec part{const_cast<std::uint8_t*>(frame.data()), frame.size()};
+    return tail.Write(at, &part, 1, [&](const iovec* parts, int n) {
+      return pwritev(fd.Get(), parts, n, static_cast<off_t>(at)) > 0;
+    });
+  };
+  ASSERT_TRUE(write(0));
+  tail.StartCutting(fd.Get());
+  tail.AllowStep();
+  {
+    std::unique_lock hold(mutex);
+    ASSERT_TRUE(laying.wait_for(hold, std::chrono::seconds(30), [&] { return headers > 0; })) << "no step began";
+  }
+  // The next frame's write waits for the step under way, and only for it.
+  ASSERT_TRUE(write(frame.size()));
+  const std::lock_guard hold(mutex);
+  EXPECT_GT(headers, 0);
+  EXPECT_LT(headers, static_cast<int>(kChunks) / 2) << "the whole row was laid in one step";
+}
+
+// A finished recording's pages are let go from the page cache (off the
+// recorder's thread): a recording is written once and not read back.
+TEST_F(RecordingFileTest, FinishedRecordingsPagesAreLetGo) {
+  std::vector<std::pair<ino_t, int>> advice;
+  std::mutex mutex;
+  onAdvice = [&](ino_t inode, int given) {
+    const std::lock_guard hold(mutex);
+    advice.emplace_back(inode, given);
+  };
+  struct Unhooked {
+    ~Unhooked() {
+      capture::AwaitReleases();
+      onAdvice = nullptr;
+    }
+  } unhooked;
+  ASSERT_EQ(Record(3), "");
+  capture::AwaitReleases();
+  const std::lock_guard hold(mutex);
+  EXPECT_NE(std::find(advice.begin(), advice.end(), std::pair{Inode(path), POSIX_FADV_DONTNEED}), advice.end())
+      << "the recording's pages were kept";
 }
 
 // The old bytes past a new recording written over them, cut off a step at
