@@ -198,6 +198,32 @@ TEST_F(WaylandProgramTest, WindowWhoseStartUpFailedIsShownAndEscEndsIt) {
   std::filesystem::remove_all(folder);
 }
 
+// A box with no owner that comes up while the window is shown (here F1's
+// error: test.avi is a folder) belongs to the window: the compositor keeps
+// it with the window (xdg_toplevel.set_parent, read from the protocol log).
+TEST_F(WaylandProgramTest, BoxWithNoOwnerBelongsToTheShownWindow) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wayland-owned-box-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "test.avi");
+  std::filesystem::copy_file(TEXTURE_DEMO, folder / "texture-demo");
+  std::filesystem::copy_file(std::filesystem::path(TEXTURE_DEMO).parent_path() / "fan3.jpg", folder / "fan3.jpg");
+  const std::string log = (folder / "protocol.log").string();
+  RunningProgram program(
+      "/bin/sh", {"-c", "WAYLAND_DEBUG=client exec " + testing_support::ShellWord((folder / "texture-demo").string()) +
+                            " 2>" + testing_support::ShellWord(log)});
+  DrawnWindow();
+  ASSERT_TRUE(sway.PressKey("F1"));
+  std::optional<SwayView> box;
+  ASSERT_TRUE(WaitUntil([&] { return (box = sway.View("texture-demo")) && box->focused; })) << "no error box";
+  const std::string requests = testing_support::CommandOutput("cat " + testing_support::ShellWord(log));
+  EXPECT_NE(requests.find(".set_parent(xdg_toplevel@"), std::string::npos) << "the box has no parent";
+  ASSERT_TRUE(sway.PressKey("Return"));
+  EXPECT_TRUE(WaitUntil([&] { return !sway.View("texture-demo"); })) << "the box is still up";
+  ASSERT_TRUE(sway.PressKey("Escape"));
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  std::filesystem::remove_all(folder);
+}
+
 // Wayland where WAYLAND_DISPLAY answers, else X11; the variable forces either.
 TEST_F(WaylandProgramTest, TheWindowSystemIsChosenAtStart) {
   const std::string wayland = std::getenv("WAYLAND_DISPLAY");
