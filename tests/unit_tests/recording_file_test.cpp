@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -413,6 +414,72 @@ TEST_F(RecordingFileTest, FinishedRecordingsPagesAreLetGo) {
       << "the recording's pages were kept";
 }
 
+// How the row of JUNK chunks in `fd` from `dataEnd` fails to reach the
+// file's end through `cutAt`, where a step is about to cut; "" where it does.
+std::string RowFault(int fd, std::uint64_t dataEnd, std::uint64_t cutAt) {
+  struct stat status {};
+  fstat(fd, &status);
+  const auto fileEnd = static_cast<std::uint64_t>(status.st_size);
+  std::uint64_t chunk = dataEnd;
+  bool reached = chunk == cutAt;
+  for (std::uint8_t header[8]; chunk + 8 <= fileEnd && pread(fd, header, 8, static_cast<off_t>(chunk)) == 8 &&
+                               std::memcmp(header, "JUNK", 4) == 0;
+       reached |= chunk == cutAt)
+    chunk += 8 + (header[4] | header[5] << 8 | header[6] << 16 | std::uint64_t{header[7]} << 24);
+  if (chunk == fileEnd && reached) return "";
+  return "before the cut to " + std::to_string(cutAt) + " of " + std::to_string(fileEnd) + " bytes the chunks from " +
+         std::to_string(dataEnd) + " end at " + std::to_string(chunk);
+}
+
+// Once the row of chunks is laid, the first chunk ends where the second
+// begins, also where no frame is written between the laying and the first
+// cut: the chunks reach the file's end through the cut.
+TEST(StaleTail, TheLaidRowReachesTheFilesEndThroughTheFirstCut) {
+  const std::string path = testing::TempDir() + "laid_stale_tail_" + std::to_string(getpid());
+  const platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd);
+  fs::remove(path);
+  constexpr std::uint64_t kOldSize = 4 * capture::StaleTail::kStep + 12345, kFrame = 1000;
+  ASSERT_EQ(ftruncate(fd.Get(), kOldSize), 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int headers = 0;
+  std::optional<std::string> fault;  // of the first cut, once it comes
+  beforePwrite = [&] {
+    const std::lock_guard hold(mutex);
+    ++headers;
+    changed.notify_all();
+  };
+  beforeTruncate = [&](int cut, off_t to) {
+    std::string found = RowFault(cut, kFrame, static_cast<std::uint64_t>(to));
+    const std::lock_guard hold(mutex);
+    if (!fault) fault = std::move(found);
+    changed.notify_all();
+  };
+  struct Unhooked {
+    ~Unhooked() {
+      capture::AwaitReleases();
+      beforePwrite = nullptr;
+      beforeTruncate = nullptr;
+    }
+  } unhooked;
+  capture::StaleTail tail(fd.Get(), kOldSize);
+  const std::vector<std::uint8_t> frame(kFrame, 0x42);
+  iovec part{const_cast<std::uint8_t*>(frame.data()), frame.size()};
+  ASSERT_TRUE(tail.Write(0, &part, 1, [&](const iovec* parts, int n) { return pwritev(fd.Get(), parts, n, 0) > 0; }));
+  tail.StartCutting(fd.Get());
+  tail.AllowStep();  // the row
+  {
+    std::unique_lock hold(mutex);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return headers > 0; })) << "no row laid";
+  }
+  static_cast<void>(tail.Done());  // waits for the step under way: the row is laid
+  tail.AllowStep();                // the first cut, with no frame written since
+  std::unique_lock hold(mutex);
+  ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return fault.has_value(); })) << "no cut";
+  EXPECT_EQ(*fault, "");
+}
+
 // The old bytes past a new recording written over them, cut off a step at
 // a time while frames are written, each step made slow and each frame begun
 // while a step is under way. A frame's writes wait for one step at the most
@@ -446,22 +513,9 @@ TEST(StaleTail, FramesWaitForOneStepAtMostAndTheChunksAlwaysReachTheFilesEnd) {
   };
   beforeTruncate = [&](int cut, off_t to) {
     stepBegins();
-    struct stat status {};
-    fstat(cut, &status);
-    const auto fileEnd = static_cast<std::uint64_t>(status.st_size), at = static_cast<std::uint64_t>(to);
-    std::uint64_t chunk = dataEnd;
-    bool reached = chunk == at;
-    for (char header[8]; chunk + 8 <= fileEnd && pread(cut, header, 8, static_cast<off_t>(chunk)) == 8 &&
-                         std::memcmp(header, "JUNK", 4) == 0;
-         reached |= chunk == at) {
-      std::uint32_t size = 0;
-      std::memcpy(&size, header + 4, 4);
-      chunk += 8 + size;
-    }
-    if (chunk != fileEnd || !reached) {
+    if (const std::string fault = RowFault(cut, dataEnd, static_cast<std::uint64_t>(to)); !fault.empty()) {
       const std::lock_guard hold(mutex);
-      faults.push_back("before the cut to " + std::to_string(at) + " of " + std::to_string(fileEnd) +
-                       " bytes the chunks from " + std::to_string(dataEnd) + " end at " + std::to_string(chunk));
+      faults.push_back(fault);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a slow file system
     const std::lock_guard hold(mutex);
