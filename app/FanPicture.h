@@ -39,7 +39,7 @@ inline Rgb Pixel(int x, int y) {
   const bool head = y >= 12 && y < 60 && 2 * std::abs(dx) <= 3 * (y - 12);
   const bool shaft = y >= 60 && y < 110 && std::abs(dx) <= 18;
   if (head || shaft) return {250, 250, 250};
-  if (x < 24) return {220, 30, 40};  // the left edge
+  if (x < 24) return {220, 30, 40};       // the left edge
   const int radius2 = dx * dx + dy * dy;  // four times the squared radius
   if (radius2 < 4 * 14 * 14) return {250, 250, 250};
   if (radius2 > 4 * 120 * 120) return {40, 40, 110};

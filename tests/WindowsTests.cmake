@@ -29,6 +29,16 @@ target_link_libraries(windows_unit_tests PRIVATE capture glbinding imagedecoders
 target_compile_definitions(windows_unit_tests PRIVATE
   SYSTEM_CONVENTION_LIBRARY="$<TARGET_FILE_NAME:system_convention_library>")
 add_dependencies(windows_unit_tests system_convention_library)
+# A small drive of its own for the tests of a full one, reached through
+# Wine's Z: (the whole Unix tree): mounted and unmounted with the unit
+# tests' Wine server (one fixture, as a test's fixtures reach
+# gtest_discover_tests as one list).
+set(small_drive ${CMAKE_BINARY_DIR}/small-drive)
+add_test(NAME small_drive_mounted COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/small-drive mount ${small_drive})
+add_test(NAME small_drive_unmounted COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/small-drive unmount ${small_drive})
+set_tests_properties(small_drive_mounted PROPERTIES FIXTURES_SETUP wine_server TIMEOUT 60)
+set_tests_properties(small_drive_unmounted PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT 60)
+target_compile_definitions(windows_unit_tests PRIVATE SMALL_DRIVE="Z:${small_drive}")
 # Discovery starts Wine: seconds where its server is not running yet.
 gtest_discover_tests(windows_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES LABELS unit ENVIRONMENT DISPLAY=
   TIMEOUT 300 FIXTURES_REQUIRED wine_server)

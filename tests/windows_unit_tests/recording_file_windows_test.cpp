@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include "capture/AviWriter.h"
 #include "capture/PassingName.h"
@@ -43,7 +44,10 @@ DWORD ProcessStarted(HANDLE* held) {
 
 class RecordingFileOnWindows : public ::testing::Test {
  protected:
-  RecordingFileOnWindows() { fs::create_directories(folder_); }
+  explicit RecordingFileOnWindows(const fs::path& parent = fs::temp_directory_path())
+      : folder_(parent / ("recording file " + std::to_string(std::random_device()()))), path_(folder_ / "test.avi") {
+    fs::create_directories(folder_);
+  }
   ~RecordingFileOnWindows() override {
     SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     fs::remove_all(folder_);
@@ -77,8 +81,8 @@ class RecordingFileOnWindows : public ::testing::Test {
     return writer.WriteFrame(frame, sizeof frame);
   }
 
-  const fs::path folder_ = fs::temp_directory_path() / ("recording file " + std::to_string(std::random_device()()));
-  const fs::path path_ = folder_ / "test.avi";
+  const fs::path folder_;
+  const fs::path path_;
 };
 
 TEST_F(RecordingFileOnWindows, NewFileHoldsTheFramesAndOneThatNeverHeldAFrameGoesAgain) {
@@ -229,7 +233,11 @@ TEST_F(RecordingFileOnWindows, PassingNamesOfGoneRecordersAreRemovedAndOthersKep
   const std::string gone = capture::PassingName("test.avi", ended, 0);
   const std::string live = capture::PassingName("test.avi", GetCurrentProcessId(), 7);
   const std::string another = capture::PassingName("test.avi", living, 0);
+  // A gone recorder's new file, and an old recording it set aside, beside a
+  // test.avi that exists (so the set-aside one is no longer wanted).
+  const std::string goneAside = capture::PassingName("test.avi", ended, 0, capture::Passing::kOld);
   std::ofstream(folder_ / gone) << "stray";
+  std::ofstream(folder_ / goneAside) << "set aside";
   std::ofstream(folder_ / live) << "this process's own";
   std::ofstream(folder_ / another) << "a live recorder's";
   fs::create_directory(folder_ / capture::PassingName("test.avi", ended, 1));
@@ -242,9 +250,70 @@ TEST_F(RecordingFileOnWindows, PassingNamesOfGoneRecordersAreRemovedAndOthersKep
   CloseHandle(running);
   const std::vector<std::string> left = Entries();
   EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), goneAside), 0) << "a set-aside recording was left for good";
   EXPECT_EQ(std::count(left.begin(), left.end(), live), 1);
   EXPECT_EQ(std::count(left.begin(), left.end(), another), 1) << "a live recorder's file was removed";
   EXPECT_EQ(left.size(), 5u);  // test.avi, this process's, the live one's, the folder, the other file's
+}
+
+// On a small drive of its own (a 4 MiB file system the tests' setup
+// mounts at SMALL_DRIVE), filled up but for some room.
+class RecordingFileOnAFullDrive : public RecordingFileOnWindows {
+ protected:
+  RecordingFileOnAFullDrive() : RecordingFileOnWindows(SMALL_DRIVE) {}
+  void SetUp() override {
+    ULARGE_INTEGER free{}, total{};
+    if (!GetDiskFreeSpaceExW(folder_.wstring().c_str(), &free, &total, nullptr) || total.QuadPart > kDrive)
+      GTEST_SKIP() << "no small drive of its own here (its setup needs root)";
+  }
+  std::uint64_t FreeRoom() const {
+    ULARGE_INTEGER free{};
+    GetDiskFreeSpaceExW(folder_.wstring().c_str(), &free, nullptr, nullptr);
+    return free.QuadPart;
+  }
+  // Fills the drive until `room` bytes are left.
+  void LeaveRoom(std::uint64_t room) const {
+    const std::uint64_t free = FreeRoom();
+    ASSERT_GT(free, room);
+    std::ofstream(folder_ / "filler", std::ios::binary) << std::string(free - room, 'f');
+  }
+
+  static constexpr std::uint64_t kDrive = 4u << 20, kKiB = 1024;
+};
+
+// Frame 0 of a new recording that finds the drive full takes the old
+// recording's room where that holds what is left to write (the old one then
+// goes, replaced), and leaves the old recording whole where it does not.
+// (Under Wine a write that does not fit writes what fits first, as on Linux,
+// so the drive's free room is under a block by then.)
+TEST_F(RecordingFileOnAFullDrive, OldRecordingGivesUpItsRoomOnlyWhereThatMakesTheRoom) {
+  struct Case {
+    const char* name;
+    std::uint64_t oldSize, room, frame;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"the old recording's room makes it", 1024 * kKiB, 256 * kKiB, 600 * kKiB, true},
+      {"nothing makes it", 1024 * kKiB, 256 * kKiB, 2048 * kKiB, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder_ / "filler");
+    WriteOld(std::string(c.oldSize, 'o'));
+    LeaveRoom(c.room);
+    {
+      const auto writer = Writer();
+      ASSERT_TRUE(writer);
+      const std::vector<std::uint8_t> frame(c.frame, 0x5A);
+      EXPECT_EQ(writer->WriteFrame(frame.data(), static_cast<std::uint32_t>(frame.size())), c.replaced);
+    }
+    const std::string now = Read(path_);
+    if (c.replaced)
+      EXPECT_EQ(now.substr(0, 4), "RIFF");
+    else
+      EXPECT_TRUE(now == std::string(c.oldSize, 'o')) << "the old recording was given up for nothing";
+    fs::remove(folder_ / "filler");
+  }
 }
 
 }  // namespace
