@@ -79,6 +79,9 @@ set(CPACK_NSIS_DEFINES "
   ; refuses on Linux.)
   BrandingText \"${display_name} ${PROJECT_VERSION}\"
   UninstallCaption \"${display_name} Uninstall\"
+  Function un.ShowTitle  ; each uninstaller page's (windows/makensis.in)
+    SendMessage $HWNDPARENT \${WM_SETTEXT} 0 \"STR:${display_name} Uninstall\"
+  FunctionEnd
   SetDateSave off
   !include FileFunc.nsh
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"

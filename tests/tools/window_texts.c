@@ -3,6 +3,7 @@
      window_texts TITLE              prints the text of every control in the
                                      top-level window whose title begins
                                      with TITLE, one control a line
+     window_texts TITLE title        prints that window's whole title
      window_texts TITLE click ID     clicks the button with that control id
      window_texts TITLE uncheck ID   clears the check box with that id
    Waits up to a minute for such a window; exits 1 where none comes, 2 on a
@@ -65,7 +66,7 @@ static BOOL CALLBACK MatchId(HWND control, LPARAM search) {
 }
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2 && argc != 4) return 2;
+  if (argc < 2 || argc > 4) return 2;
   struct Search search = {argv[1], NULL};
   for (int tries = 0; tries < 600 && !search.found; ++tries) {
     EnumWindows(MatchTitle, (LPARAM)&search);
@@ -76,6 +77,7 @@ int wmain(int argc, wchar_t** argv) {
     EnumChildWindows(search.found, PrintText, 0);
     return 0;
   }
+  if (argc == 3) return wcscmp(argv[2], L"title") == 0 ? !PrintText(search.found, 0) : 2;
   struct ById byId = {_wtoi(argv[3]), NULL};
   EnumChildWindows(search.found, MatchId, (LPARAM)&byId);
   if (!byId.found) return 1;

@@ -224,7 +224,16 @@ TEST_F(WindowsPackages, InstallerPagesShowWhatTheySay) {
   const std::string expected =
       "Space required: " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
   EXPECT_EQ(required.substr(0, expected.size()), expected);
-  ASSERT_NE(Wine(ShellWord((folder / "Uninstall.exe").string()) + " /S"), "failed");
+
+  // The uninstaller, page by page: its caption names what it removes.
+  auto uninstaller = Start((folder / "Uninstall.exe").string());
+  const std::string uninstalling = std::string(WINE64) + " " + ShellWord(WINDOW_TEXTS) + " 'TTexture demo Uninstall'";
+  std::string title = RunIn(uninstalling + " title");
+  std::erase(title, '\r');  // Wine's console ends lines with CR LF
+  EXPECT_EQ(title, "TTexture demo Uninstall");
+  // Its Uninstall button, then Close once the folder is gone.
+  EXPECT_TRUE(WaitUntil([&] { return RunIn(uninstalling + " click 1"), !fs::exists(folder); }, 60000));
+  RunIn(uninstalling + " click 1");
 }
 
 }  // namespace
