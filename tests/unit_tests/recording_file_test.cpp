@@ -107,6 +107,20 @@ namespace fs = std::filesystem;
 using testing_support::RecordedFrames;
 using testing_support::RiffFile;
 
+// However a test ends, the cuttings and releases are over and the hooks
+// are gone before what they use is: made after the hooks are set.
+struct Unhooked {
+  Unhooked() = default;
+  Unhooked(const Unhooked&) = delete;
+  Unhooked& operator=(const Unhooked&) = delete;
+  ~Unhooked() {
+    capture::AwaitReleases();
+    beforeTruncate = nullptr;
+    beforePwrite = nullptr;
+    onAdvice = nullptr;
+  }
+};
+
 constexpr uid_t kUser = 1000, kOtherUser = 1001;
 constexpr gid_t kUserGroup = 1000, kSharedGroup = 2000;
 
@@ -327,12 +341,7 @@ TEST_F(RecordingFileTest, OldTailIsCutWhileTheRecordingGoesOn) {
     cut = true;
     cutting.notify_all();
   };
-  struct Unhooked {
-    ~Unhooked() {
-      capture::AwaitReleases();
-      beforeTruncate = nullptr;
-    }
-  } unhooked;
+  const Unhooked unhooked;
   video.StartCapture(bitmap);
   // Each frame allows a step (the first lays the row of chunks): a cut comes
   // while frames are still being added.
@@ -364,12 +373,7 @@ TEST(StaleTail, ALongTailsRowOfChunksIsLaidOverSeveralSteps) {
     ++headers;
     laying.notify_all();
   };
-  struct Unhooked {
-    ~Unhooked() {
-      capture::AwaitReleases();
-      beforePwrite = nullptr;
-    }
-  } unhooked;
+  const Unhooked unhooked;
   capture::StaleTail tail(fd.Get(), kChunks * capture::StaleTail::kStep + 777);
   const std::vector<std::uint8_t> frame(1000, 0x42);
   const auto write = [&](std::uint64_t at) {
@@ -401,12 +405,7 @@ TEST_F(RecordingFileTest, FinishedRecordingsPagesAreLetGo) {
     const std::lock_guard hold(mutex);
     advice.emplace_back(inode, given);
   };
-  struct Unhooked {
-    ~Unhooked() {
-      capture::AwaitReleases();
-      onAdvice = nullptr;
-    }
-  } unhooked;
+  const Unhooked unhooked;
   ASSERT_EQ(Record(3), "");
   capture::AwaitReleases();
   const std::lock_guard hold(mutex);
@@ -456,13 +455,7 @@ TEST(StaleTail, TheLaidRowReachesTheFilesEndThroughTheFirstCut) {
     if (!fault) fault = std::move(found);
     changed.notify_all();
   };
-  struct Unhooked {
-    ~Unhooked() {
-      capture::AwaitReleases();
-      beforePwrite = nullptr;
-      beforeTruncate = nullptr;
-    }
-  } unhooked;
+  const Unhooked unhooked;
   capture::StaleTail tail(fd.Get(), kOldSize);
   const std::vector<std::uint8_t> frame(kFrame, 0x42);
   iovec part{const_cast<std::uint8_t*>(frame.data()), frame.size()};
@@ -525,15 +518,7 @@ TEST(StaleTail, FramesWaitForOneStepAtMostAndTheChunksAlwaysReachTheFilesEnd) {
     const std::lock_guard hold(mutex);
     return ended;
   };
-  // However the test ends, the cutting is over and the hooks are gone
-  // before what they use is.
-  struct Unhooked {
-    ~Unhooked() {
-      capture::AwaitReleases();
-      beforeTruncate = nullptr;
-      beforePwrite = nullptr;
-    }
-  } unhooked;
+  const Unhooked unhooked;
   {
     capture::StaleTail tail(fd.Get(), kOldSize);
     const std::vector<std::uint8_t> frame(100000, 0x42), counts(16, 0x17);

@@ -32,7 +32,10 @@ class WaylandProgramTest : public ::testing::Test {
     ASSERT_TRUE(sway.Started()) << "sway did not start";
     std::filesystem::remove(kRecording);
   }
-  void TearDown() override { std::filesystem::remove(kRecording); }
+  void TearDown() override {
+    std::filesystem::remove(kRecording);
+    for (const std::filesystem::path& folder : copies) std::filesystem::remove_all(folder);
+  }
 
   // The main window once it shows a drawn cube and has the keyboard.
   SwayView DrawnWindow() {
@@ -46,15 +49,29 @@ class WaylandProgramTest : public ::testing::Test {
     return view.value_or(SwayView{});
   }
   bool TitleBecomes(const std::string& title) { return sway.WaitForView(title).has_value(); }
+  // What the compositor shows, for a failure's message.
+  std::string Shown() const {
+    std::string shown = "the compositor shows";
+    for (const SwayView& view : sway.Views())
+      shown += " \"" + view.name + "\" (" + view.type + (view.focused ? ", focused" : "") + ")";
+    return shown;
+  }
+  // A folder of its own with a copy of the program in it, and `picture` as
+  // its fan3.jpg where given; removed with the test.
+  std::filesystem::path ProgramCopy(const std::string& name, const std::filesystem::path& picture = {}) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TEXTURE_DEMO, folder / "texture-demo");
+    if (!picture.empty()) std::filesystem::copy_file(picture, folder / "fan3.jpg");
+    copies.push_back(folder);
+    return folder;
+  }
 
   // F1, frames recorded, then what ends the recording.
   void StartRecording() {
     ASSERT_TRUE(sway.PressKey("F1"));
-    ASSERT_TRUE(TitleBecomes("Capture in progress...")) << [&] {
-      std::string shown;
-      for (const SwayView& view : sway.Views()) shown += " \"" + view.name + "\" (" + view.type + ")";
-      return "the compositor shows" + shown;
-    }();
+    ASSERT_TRUE(TitleBecomes("Capture in progress...")) << Shown();
     ASSERT_TRUE(testing_support::WaitForMoreFrames(kRecording, 10));
   }
   // Every reader finds the same frames, each a drawn picture of 320 x 240.
@@ -67,6 +84,7 @@ class WaylandProgramTest : public ::testing::Test {
   }
 
   SwayServer sway;
+  std::vector<std::filesystem::path> copies;  // of the program, made by ProgramCopy
 };
 
 TEST_F(WaylandProgramTest, WindowIsAFixedToplevelWithItsTitleAndTheCubeTurns) {
@@ -146,10 +164,7 @@ TEST_F(WaylandProgramTest, EveryEndCompletesTheRecording) {
 // Without its picture the program shows the "BMP Unit" box: it has the keys
 // until Return dismisses it, then the window takes F1 again.
 TEST_F(WaylandProgramTest, BoxTakesTheKeysUntilReturnDismissesIt) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wayland-box-test";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(TEXTURE_DEMO, folder / "texture-demo");
+  const std::filesystem::path folder = ProgramCopy("wayland-box-test");
   RunningProgram program((folder / "texture-demo").string());
   std::optional<SwayView> box = sway.WaitForView("BMP Unit");
   ASSERT_TRUE(box);
@@ -167,17 +182,13 @@ TEST_F(WaylandProgramTest, BoxTakesTheKeysUntilReturnDismissesIt) {
   EXPECT_TRUE(TitleBecomes("Capture in progress..."));
   ASSERT_TRUE(sway.PressKey("Escape"));
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  std::filesystem::remove_all(folder);
 }
 
 // A picture libjpeg cannot decode ends the form's start-up with the error's
 // box; once it is dismissed the window is shown all the same (its
 // background, as on X11), has the keys, and Esc ends the program.
 TEST_F(WaylandProgramTest, WindowWhoseStartUpFailedIsShownAndEscEndsIt) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wayland-undrawn-test";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(TEXTURE_DEMO, folder / "texture-demo");
+  const std::filesystem::path folder = ProgramCopy("wayland-undrawn-test");
   std::ofstream(folder / "fan3.jpg").close();
   RunningProgram program((folder / "texture-demo").string());
   std::optional<SwayView> box = sway.WaitForView("texture-demo");
@@ -186,27 +197,18 @@ TEST_F(WaylandProgramTest, WindowWhoseStartUpFailedIsShownAndEscEndsIt) {
   ASSERT_TRUE(sway.PressKey("Return"));
   std::optional<SwayView> window;
   EXPECT_TRUE(WaitUntil([&] { return (window = sway.View("TTexture demo")) && window->focused; }))
-      << "the window is not shown with the keys" << [&] {
-           std::string shown;
-           for (const SwayView& view : sway.Views())
-             shown += " \"" + view.name + "\" (" + view.type + (view.visible ? ", visible" : "") +
-                      (view.focused ? ", focused" : "") + ")";
-           return "; the compositor shows" + shown;
-         }();
+      << "the window is not shown with the keys; " << Shown();
   ASSERT_TRUE(sway.PressKey("Escape"));
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  std::filesystem::remove_all(folder);
 }
 
 // A box with no owner that comes up while the window is shown (here F1's
 // error: test.avi is a folder) belongs to the window: the compositor keeps
 // it with the window (xdg_toplevel.set_parent, read from the protocol log).
 TEST_F(WaylandProgramTest, BoxWithNoOwnerBelongsToTheShownWindow) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wayland-owned-box-test";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "test.avi");
-  std::filesystem::copy_file(TEXTURE_DEMO, folder / "texture-demo");
-  std::filesystem::copy_file(std::filesystem::path(TEXTURE_DEMO).parent_path() / "fan3.jpg", folder / "fan3.jpg");
+  const std::filesystem::path folder =
+      ProgramCopy("wayland-owned-box-test", std::filesystem::path(TEXTURE_DEMO).parent_path() / "fan3.jpg");
+  std::filesystem::create_directory(folder / "test.avi");
   const std::string log = (folder / "protocol.log").string();
   RunningProgram program(
       "/bin/sh", {"-c", "WAYLAND_DEBUG=client exec " + testing_support::ShellWord((folder / "texture-demo").string()) +
@@ -221,7 +223,6 @@ TEST_F(WaylandProgramTest, BoxWithNoOwnerBelongsToTheShownWindow) {
   EXPECT_TRUE(WaitUntil([&] { return !sway.View("texture-demo"); })) << "the box is still up";
   ASSERT_TRUE(sway.PressKey("Escape"));
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  std::filesystem::remove_all(folder);
 }
 
 // Wayland where WAYLAND_DISPLAY answers, else X11; the variable forces either.
