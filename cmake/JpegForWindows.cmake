@@ -10,10 +10,10 @@ if(NOT EXISTS ${jpeg_root}/build/CMakeCache.txt)
   # and a source fetched once serves every later build.
   # (One line per architecture it is installed for.)
   execute_process(COMMAND dpkg-query -W -f=\${source:Version}\n libjpeg62-turbo OUTPUT_VARIABLE jpeg_version
-    RESULT_VARIABLE unknown ERROR_QUIET)
+    RESULT_VARIABLE jpeg_unknown ERROR_QUIET)
   string(REGEX REPLACE "\n.*" "" jpeg_version "${jpeg_version}")
   set(jpeg_package libjpeg-turbo)
-  if(NOT unknown AND jpeg_version)
+  if(NOT jpeg_unknown AND jpeg_version)
     set(jpeg_package libjpeg-turbo=${jpeg_version})
   endif()
   execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/fetch-debian-source ${jpeg_package} ${jpeg_root}
