@@ -12,6 +12,7 @@
 
 #include "app/Main.h"
 #include "app/WindowIcon.h"
+#include "capture/Checkpoints.h"
 #include "capture/FileRelease.h"
 #include "glbinding/Startup.h"
 #include "platform/base/RecordingPlace.h"
@@ -112,8 +113,10 @@ int main(int argc, char** argv) {
 #endif
     application.Run();
   }
-  // The window is gone: what frees a replaced recording's space (the old
-  // bytes of one recorded over in place) finishes before the process ends.
+  // The window is gone: the recording's last checkpoint is made, and what
+  // frees a replaced recording's space (the old bytes of one recorded over
+  // in place) finishes, before the process ends.
+  capture::Checkpoints::AwaitAll();
   capture::AwaitReleases();
   return 0;
 }

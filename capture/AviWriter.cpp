@@ -231,7 +231,10 @@ bool AviWriter::CloseRiff() {
       superIndex_.push_back({at, Size32(index.size()), Size32(riffFrames_.size()), false});
       layout_.PutSuperIndex(superIndex_, superIndex_.size() - 1);
       // One request swaps the blocks' entries for the new index's, so that
-      // no reader finds the RIFF's frames twice or only in part.
+      // no reader finds the RIFF's frames twice or only in part; once the
+      // new index is durable, and the blocks become filler only once the
+      // swap is.
+      sink_->EndStep();
       if (!ordered_.Write(layout_.SuperIndexOf(superIndex_.size()))) {
         // The blocks stay the RIFF's index, which stays open; the new index
         // is cut off, to be written again at the next try.
@@ -242,6 +245,7 @@ bool AviWriter::CloseRiff() {
         CutBack();
         return false;
       }
+      sink_->EndStep();
       MarkBlocksJunk();
     } else {
       // No room for the index: the blocks stay the RIFF's index.
@@ -250,6 +254,7 @@ bool AviWriter::CloseRiff() {
   }
   const std::uint64_t moviEnd = end_;
   if (layout_.PartNumber() == 1) counts_.hasIdx1 = Append(layout_.LegacyIndex(riffFrames_));
+  sink_->EndStep();  // the sizes claim the indexes once they are durable
   riffFrames_.clear();
   blocks_.clear();
   blockOpen_ = false;
@@ -279,6 +284,7 @@ void AviWriter::Finish() {
   // Nothing is left to try: the file holds what could be written. A file
   // that never got a frame stays as it was.
   if (!formatSet_ || headPending_) return;
+  sink_->DeferWrites();
   if (riffOpen_)
     static_cast<void>(CloseRiff());
   else if (closedSizesPending_)

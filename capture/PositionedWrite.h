@@ -1,5 +1,5 @@
-// The system calls under a file sink: a gathered write at an offset, and
-// cutting a file's end off.
+// The system calls under a file sink: a gathered write at an offset,
+// cutting a file's end off (or moving it out), and making the writes durable.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,12 @@ namespace capture {
 // error, as platform/base/win32/SystemError.h translates it).
 std::int64_t PositionedWrite(const platform::OwnedFile& file, std::uint64_t offset, const iovec* parts, int count);
 
-// Ends the file at `size`; false with errno set when it cannot.
+// Ends the file at `size` (a larger size adds nothing but room); false with errno set when it cannot.
 bool CutFile(const platform::OwnedFile& file, std::uint64_t size);
+
+// Makes every write to the file so far durable, with what reading it back
+// needs (its size); false with errno set when it cannot.
+bool SyncFile(const platform::OwnedFile& file);
 
 // Whether errno `error` says the disk or the user's quota is full.
 bool NoRoomLeft(int error);

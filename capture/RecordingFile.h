@@ -57,8 +57,9 @@ class RecordingFile final : public FileSink {
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
   void CutTo(std::uint64_t size) override;
   bool FrameListed() override;
+  void DeferWrites() override;
+  void EndStep() override;
 
- private:
   // What is still to be done to the file at the path.
   enum class Pending {
     kNothing,  // the file written is the one the path names
@@ -67,6 +68,7 @@ class RecordingFile final : public FileSink {
   // The file at the path, and what is still to be done to it: each system's own.
   struct Target;
 
+ private:
   RecordingFile(platform::OwnedFile written, std::unique_ptr<Target> target);
   // Gives the new file the path's name in the old one's place; false, with
   // errno set, when it cannot.

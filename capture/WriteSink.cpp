@@ -1,5 +1,6 @@
 #include "capture/WriteSink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -34,6 +35,15 @@ bool FileSink::WriteAt(std::uint64_t offset, const void* data, std::size_t size)
 }
 
 bool FileSink::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
+  std::size_t whole = 0;
+  for (int i = 0; i < count; ++i) whole += parts[i].iov_len;
+  if (!WriteAll(offset, parts, count)) return false;
+  dataEnd_ = std::max<std::uint64_t>(dataEnd_, offset + whole);
+  latestWrite_ = whole;
+  return true;
+}
+
+bool FileSink::WriteAll(std::uint64_t offset, const iovec* parts, int count) {
   std::vector<iovec> rest;  // what a short write left, where one did
   for (;;) {
     std::size_t total = 0;
@@ -52,6 +62,18 @@ bool FileSink::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int cou
   }
 }
 
-void FileSink::CutTo(std::uint64_t size) { CutFile(file_, size); }
+void FileSink::CutTo(std::uint64_t size) {
+  if (!CutFile(file_, size)) return;
+  dataEnd_ = std::min(dataEnd_, size);
+  sizeAhead_ = size;
+}
+
+void FileSink::KeepSizeAhead() {
+  const std::uint64_t ahead = std::max(kBytesAhead, kFramesAhead * latestWrite_);
+  // Extended again once half the room is used, so that a size made durable
+  // by one checkpoint covers what is listed until the next.
+  if (sizeAhead_ >= dataEnd_ + ahead / 2) return;
+  if (CutFile(file_, dataEnd_ + ahead)) sizeAhead_ = dataEnd_ + ahead;
+}
 
 }  // namespace capture

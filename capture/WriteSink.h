@@ -28,6 +28,13 @@ class WriteSink {
   // readers find; until the next write it may do work of its own. False
   // when it cannot.
   virtual bool FrameListed() { return true; }
+  // The writes from here on, the recording's last, may be made later, in
+  // steps, each only once those before it are durable, so that a power cut
+  // keeps them in their order; a write taken so succeeds. Here they are
+  // made at once, in order.
+  virtual void DeferWrites() {}
+  // Ends a step of the deferred writes.
+  virtual void EndStep() {}
 };
 
 // A file through its descriptor (handle, on Windows), which the sink owns
@@ -36,16 +43,32 @@ class WriteSink {
 // quota full is tried again once space may have been made (MakeRoom).
 class FileSink : public WriteSink {
  public:
+  // Writes that the size is kept ahead by, at the least.
+  static constexpr std::uint64_t kFramesAhead = 8;
+  // Bytes the size is kept ahead by, at the least.
+  static constexpr std::uint64_t kBytesAhead = 8ull << 20;
+
   explicit FileSink(platform::OwnedFile file) : file_(std::move(file)) {}
 
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override;
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
   void CutTo(std::uint64_t size) override;
+  // The file, given up: the sink writes no more.
+  platform::OwnedFile TakeFile() { return std::move(file_); }
 
  protected:
   const platform::OwnedFile& File() const { return file_; }
   // Writes from now on go to `file` (the same file, opened anew).
   void SetFile(platform::OwnedFile file) { file_ = std::move(file); }
+  // Keeps the file's size ahead of its data by room for kFramesAhead writes
+  // of the latest one's size, so that a power cut that keeps a listing
+  // which reached the disk before its frames finds those frames inside the
+  // file (zeros where their bytes were lost), not past its end, as long as
+  // the size reaches the disk first (a checkpoint). The size is extended
+  // without allocating anything; the end goes again when the recording is.
+  void KeepSizeAhead();
+  // Where the data written ends.
+  std::uint64_t DataEnd() const { return dataEnd_; }
   // After a write of `needed` bytes found no room (`error`: ENOSPC or
   // EDQUOT): true when space may have been freed since, here once a replaced
   // recording that was still being freed is gone.
@@ -54,8 +77,13 @@ class FileSink : public WriteSink {
  private:
   // Whether a write of `needed` bytes that failed with errno is worth trying again.
   bool RoomMadeAfterFailure(std::uint64_t needed);
+  // Writes all the parts at `offset`, going on where a write stops short.
+  bool WriteAll(std::uint64_t offset, const iovec* parts, int count);
 
   platform::OwnedFile file_;
+  std::uint64_t dataEnd_ = 0;
+  std::uint64_t sizeAhead_ = 0;  // the file's size where KeepSizeAhead set it
+  std::uint64_t latestWrite_ = 0;
 };
 
 }  // namespace capture

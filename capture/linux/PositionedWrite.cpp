@@ -14,6 +14,11 @@ bool CutFile(const platform::OwnedFile& file, std::uint64_t size) {
   return ftruncate(file.Get(), static_cast<off_t>(size)) == 0;
 }
 
+// A file system that cannot sync (some FUSE ones) has nothing to make durable.
+bool SyncFile(const platform::OwnedFile& file) {
+  return fdatasync(file.Get()) == 0 || errno == EINVAL || errno == ENOSYS;
+}
+
 bool NoRoomLeft(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace capture

@@ -21,8 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "capture/Checkpoints.h"
+#include "capture/DeferredWrites.h"
 #include "capture/FileRelease.h"
 #include "capture/PassingName.h"
+#include "capture/PositionedWrite.h"
 #include "capture/linux/StaleTail.h"
 #include "platform/base/linux/UniqueFd.h"
 
@@ -301,19 +304,11 @@ Replacement MakeReplacement(const Place& place, int old, const struct stat& oldS
   return NoRoom(error) ? Replacement::kRefused : Replacement::kEmptyInPlace;
 }
 
-// Drops a finished recording's pages from the page cache, off the caller's
-// thread: a FUSE file system drops a file's cached pages at its next open
-// instead, which for a large recording takes hundreds of milliseconds that
-// the next F1 would wait for. The copy of the descriptor gives the file's
-// lock up first, as the recording's own is about to be closed.
-void DropCachedPagesInBackground(int fd) {
-  auto copy = std::make_shared<UniqueFd>(dup(fd));
-  if (!*copy) return;
-  flock(copy->Get(), LOCK_UN);
-  RunInBackground([copy] {
-    posix_fadvise(copy->Get(), 0, 0, POSIX_FADV_DONTNEED);
-    copy->Reset();
-  });
+// Makes the entries of the folder `folder` (a path descriptor) durable: a
+// file's new name, or another file renamed over one.
+bool SyncFolder(int folder) {
+  const UniqueFd listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return listing && fsync(listing.Get()) == 0;
 }
 
 }  // namespace
@@ -339,23 +334,121 @@ struct RecordingFile::Target {
   // A file made here under the path's name, while it holds no frame: it goes
   // again with the recording that could not begin.
   std::optional<struct stat> madeUnderName;
+  bool listed = false;  // a frame is listed
+  // The recording's last writes, made after its last frame by the checkpoints.
+  std::optional<DeferredWrites> deferred;
+  // The written file, once the recording has let it go, for those writes.
+  std::unique_ptr<FileSink> written;
+  // The written file's descriptor for the checkpoints, which go on after the
+  // recording's writes: it holds the file's lock until the last one.
+  std::shared_ptr<UniqueFd> synced;
+  std::unique_ptr<Checkpoints> checkpoints;
 };
 
+namespace {
+
+// Gives the new file `fd` the path's name in the old one's place; false,
+// with errno set, when it cannot.
+bool NameNewFile(RecordingFile::Target& target, int fd) {
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; target.passingName.empty(); ++attempt) {
+    const std::string passing = PassingName(target.name, getpid(), attempt);
+    if (linkat(AT_FDCWD, unnamed.c_str(), target.folder.Get(), passing.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      target.passingName = passing;
+    else if (errno != EEXIST || attempt == kAttempts)
+      return false;
+  }
+  // Another file put in the old one's place meanwhile keeps it.
+  struct stat named {};
+  if (fstatat(target.folder.Get(), target.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !SameFile(named, target.oldStatus)) {
+    errno = EEXIST;
+    return false;
+  }
+  if (renameat(target.folder.Get(), target.passingName.c_str(), target.folder.Get(), target.name.c_str()) != 0)
+    return false;
+  target.passingName.clear();
+  target.pending = RecordingFile::Pending::kNothing;
+  target.oldReplaced = true;
+  return true;
+}
+
+// Whether the file's size is kept ahead of its data (FileSink::KeepSizeAhead):
+// not while the old recording's bytes past the new data, written over in
+// place, are kept.
+bool SizeKeptAhead(const RecordingFile::Target& target) { return !target.stale || target.stale->Done(); }
+
+// Writes `parts` at `offset` with `write`, through the old recording's
+// stale bytes while any are left.
+bool WriteOver(StaleTail* stale, std::uint64_t offset, const iovec* parts, int count, const StaleTail::Writer& write) {
+  return stale && !stale->Done() ? stale->Write(offset, parts, count, write) : write(parts, count);
+}
+
+// The folder's entries are made durable by the next checkpoint.
+void SyncFolderAtNextCheckpoint(RecordingFile::Target& target) {
+  target.checkpoints->Run([folder = std::make_shared<UniqueFd>(fcntl(target.folder.Get(), F_DUPFD_CLOEXEC, 0))] {
+    static_cast<void>(*folder && SyncFolder(folder->Get()));
+  });
+}
+
+// What follows the last checkpoint of a recording, on the checkpoints' own
+// thread: the size kept ahead goes (`end`, where the data ends, or none),
+// and lasts; a new file that waited for its bytes to be durable takes its
+// name; the old file is closed, which frees its blocks; a file never named
+// goes; the file's lock is given up and its pages dropped from the page
+// cache (a FUSE file system drops them at its next open instead, which for
+// a large recording takes hundreds of milliseconds the next F1 would wait for).
+void EndRecording(RecordingFile::Target& target, std::optional<std::uint64_t> end, bool synced) {
+  const int fd = target.synced->Get();
+  if (target.deferred)
+    static_cast<void>(target.deferred->Make(
+        [&](std::uint64_t offset, const iovec* parts, int count) {
+          return WriteOver(target.stale.get(), offset, parts, count,
+                           [&](const iovec* all, int n) { return target.written->WriteGatheredAt(offset, all, n); });
+        },
+        [&] { return SyncFile(*target.synced); }));
+  if (end && ftruncate(fd, static_cast<off_t>(*end)) == 0) static_cast<void>(fdatasync(fd));
+  if (target.pending == RecordingFile::Pending::kNaming && target.listed && synced && NameNewFile(target, fd))
+    static_cast<void>(SyncFolder(target.folder.Get()));
+  if (!target.passingName.empty()) unlinkat(target.folder.Get(), target.passingName.c_str(), 0);
+  if (target.oldReplaced) target.old.Reset();
+  if (target.pending == RecordingFile::Pending::kNothing) {
+    flock(fd, LOCK_UN);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
+  target.synced.reset();
+}
+
+}  // namespace
+
 RecordingFile::RecordingFile(UniqueFd written, std::unique_ptr<Target> target)
-    : FileSink(std::move(written)), target_(std::move(target)) {}
+    : FileSink(std::move(written)), target_(std::move(target)) {
+  target_->synced = std::make_shared<UniqueFd>(fcntl(File().Get(), F_DUPFD_CLOEXEC, 0));
+  // The rename needs nothing of the checkpoints: they go on meanwhile.
+  target_->checkpoints = std::make_unique<Checkpoints>([fd = target_->synced] { return *fd && SyncFile(*fd); }, false);
+}
 
 RecordingFile::~RecordingFile() {
-  if (target_->oldReplaced && target_->old) ReleaseInBackground(std::move(target_->old));
-  if (!target_->passingName.empty()) unlinkat(target_->folder.Get(), target_->passingName.c_str(), 0);
-  if (target_->madeUnderName && StillNamed(target_->folder.Get(), target_->name.c_str(), *target_->madeUnderName))
-    unlinkat(target_->folder.Get(), target_->name.c_str(), 0);
-  else if (target_->pending == Pending::kNothing)
-    DropCachedPagesInBackground(File().Get());
+  Target& target = *target_;
+  // A file made for a recording that never held a frame goes at once.
+  if (target.madeUnderName) {
+    if (StillNamed(target.folder.Get(), target.name.c_str(), *target.madeUnderName))
+      unlinkat(target.folder.Get(), target.name.c_str(), 0);
+    target.pending = Pending::kNaming;  // nothing of it to keep
+  }
+  std::optional<std::uint64_t> end;
+  if (SizeKeptAhead(target)) end = std::max(DataEnd(), target.deferred ? target.deferred->End() : 0);
+  target.written = std::make_unique<FileSink>(TakeFile());
+  const std::unique_ptr<Checkpoints> checkpoints = std::move(target.checkpoints);
+  checkpoints->Finish(
+      [target = std::shared_ptr<Target>(std::move(target_)), end](bool synced) { EndRecording(*target, end, synced); });
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
-  // An old recording of this process may still be being cut: it stops now.
+  // An old recording of this process may still be being cut: it stops now;
+  // one just ended may still have to take its name.
   StaleTail::StopAll();
+  Checkpoints::AwaitAll();
   const auto newTarget = [](Place& place, Pending pending) {
     return std::make_unique<Target>(std::move(place.folder), place.name, pending);
   };
@@ -367,15 +460,32 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
     if (!old) {
       if (errno == ELOOP) continue;  // a link was put there meanwhile
       if (errno != ENOENT) return nullptr;
-      // A new file, made as any program makes one.
+      // A new file, made as any program makes one. It stays empty, holding
+      // the name, until the recording's first bytes are durable in a
+      // replacement, so that a power cut leaves no file of lost pages.
       UniqueFd made(
           openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!made && errno == EEXIST) continue;  // made meanwhile
       if (!made || fstat(made.Get(), &status) != 0 || flock(made.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
       if (!StillNamed(place.folder.Get(), place.name.c_str(), status)) continue;
       RemoveStrays(place);
-      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), newTarget(place, Pending::kNothing)));
+      UniqueFd replacement;
+      std::string passing;
+      const Replacement replacementMade = MakeReplacement(place, made.Get(), status, replacement, passing);
+      if (replacementMade == Replacement::kRefused) {
+        unlinkat(place.folder.Get(), place.name.c_str(), 0);
+        return nullptr;
+      }
+      const bool replaced = replacementMade == Replacement::kMade;
+      std::unique_ptr<RecordingFile> file(
+          new RecordingFile(replaced ? std::move(replacement) : std::move(made),
+                            newTarget(place, replaced ? Pending::kNaming : Pending::kNothing)));
       file->target_->madeUnderName = status;
+      if (replaced) {
+        file->target_->old = std::move(made);
+        file->target_->oldStatus = status;
+        file->target_->passingName = std::move(passing);
+      }
       return file;
     }
     if (fstat(old.Get(), &status) != 0) return nullptr;
@@ -430,12 +540,22 @@ bool RecordingFile::BeginWriting(std::uint64_t size) {
 }
 
 bool RecordingFile::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
-  const auto write = [&](const iovec* all, int n) { return FileSink::WriteGatheredAt(offset, all, n); };
-  return target_->stale && !target_->stale->Done() ? target_->stale->Write(offset, parts, count, write)
-                                                   : write(parts, count);
+  if (target_->deferred) {
+    target_->deferred->Take(offset, parts, count);
+    return true;
+  }
+  return WriteOver(target_->stale.get(), offset, parts, count,
+                   [&](const iovec* all, int n) { return FileSink::WriteGatheredAt(offset, all, n); });
+}
+
+void RecordingFile::DeferWrites() { target_->deferred.emplace(); }
+
+void RecordingFile::EndStep() {
+  if (target_->deferred) target_->deferred->EndStep();
 }
 
 void RecordingFile::CutTo(std::uint64_t size) {
+  if (target_->deferred) return;  // nothing deferred is made yet
   if (target_->stale && !target_->stale->Done())
     target_->stale->CutTo(size);
   else
@@ -443,43 +563,44 @@ void RecordingFile::CutTo(std::uint64_t size) {
 }
 
 bool RecordingFile::FrameListed() {
-  target_->madeUnderName.reset();  // it holds a frame now
-  if (target_->stale) {
-    target_->stale->StartCutting(target_->old.Get());
-    target_->stale->AllowStep();
+  Target& target = *target_;
+  if (target.madeUnderName) {
+    // Its name is new: it lasts once the folder is synced.
+    target.madeUnderName.reset();
+    SyncFolderAtNextCheckpoint(target);
   }
-  return target_->pending != Pending::kNaming || TakeName();
+  target.listed = true;
+  if (target.stale) {
+    target.stale->StartCutting(target.old.Get());
+    target.stale->AllowStep();
+  }
+  if (SizeKeptAhead(target)) KeepSizeAhead();
+  target.checkpoints->Listed();
+  if (target.pending != Pending::kNaming) return true;
+  // The old recording keeps its name until the new one's bytes are durable.
+  switch (target.checkpoints->FirstCheckpoint()) {
+    case Checkpoints::First::kPending: return true;
+    case Checkpoints::First::kFailed: errno = EIO; return false;
+    case Checkpoints::First::kSynced: return TakeName();
+  }
+  return false;
 }
 
+// The rename lasts once the folder is synced, which the next checkpoint does.
 bool RecordingFile::TakeName() {
-  const std::string unnamed = "/proc/self/fd/" + std::to_string(File().Get());
-  for (int attempt = 0; target_->passingName.empty(); ++attempt) {
-    const std::string passing = PassingName(target_->name, getpid(), attempt);
-    if (linkat(AT_FDCWD, unnamed.c_str(), target_->folder.Get(), passing.c_str(), AT_SYMLINK_FOLLOW) == 0)
-      target_->passingName = passing;
-    else if (errno != EEXIST || attempt == kAttempts)
-      return false;
-  }
-  // Another file put in the old one's place meanwhile keeps it.
-  struct stat named {};
-  if (fstatat(target_->folder.Get(), target_->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !SameFile(named, target_->oldStatus)) {
-    errno = EEXIST;
-    return false;
-  }
-  if (renameat(target_->folder.Get(), target_->passingName.c_str(), target_->folder.Get(), target_->name.c_str()) != 0)
-    return false;
-  target_->passingName.clear();
-  target_->pending = Pending::kNothing;
-  target_->oldReplaced = true;
-  return true;
+  const bool named = NameNewFile(*target_, File().Get());
+  if (named) SyncFolderAtNextCheckpoint(*target_);
+  return named;
 }
 
 // The old recording's space is wanted before the new one holds a frame: it
 // gives up its place now, and its blocks, where that makes the room; else it
 // stays whole under its name and the write fails.
 bool RecordingFile::MakeRoom(std::uint64_t needed, int error) {
-  const bool named = target_->pending == Pending::kNaming && FreeingOldMakesRoom(needed, error) && TakeName();
+  // Once a frame is listed, its bytes are made durable first.
+  const bool named =
+      target_->pending == Pending::kNaming && FreeingOldMakesRoom(needed, error) &&
+      (!target_->listed || target_->checkpoints->AwaitFirstCheckpoint() == Checkpoints::First::kSynced) && TakeName();
   if (target_->oldReplaced && target_->old) ReleaseInBackground(std::move(target_->old));
   return AwaitReleases() || named;
 }

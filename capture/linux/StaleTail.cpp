@@ -118,7 +118,18 @@ void Cut(const std::shared_ptr<State>& state, platform::UniqueFd own, platform::
   state->own = own.Get();
   LayRow(*state, hold);
   while (state->size > state->dataEnd && AwaitStep(*state, hold)) {
+    // While the caller writes, the chunk at the data's end stays: a listing
+    // that reaches the disk ahead of its frames finds them inside the file.
+    if (state->bounds.empty() && state->fd >= 0) continue;
     const std::uint64_t to = state->bounds.empty() ? state->dataEnd : state->bounds.back();
+    // The headers the shorter file ends on reach the disk before its new
+    // end does; the caller's writes go on meanwhile.
+    const std::size_t chunks = state->bounds.size();
+    hold.unlock();
+    const bool synced = fdatasync(own.Get()) == 0;
+    hold.lock();
+    if (!synced || state->stop) break;
+    if (state->bounds.size() != chunks) continue;  // written over meanwhile: judged again
     if (ftruncate(own.Get(), static_cast<off_t>(to)) != 0) break;
     state->size = to;
     if (!state->bounds.empty()) state->bounds.pop_back();

@@ -4,7 +4,10 @@
 // where the new data ends, so that readers, which look past the RIFF's end,
 // find nothing there; once the new recording holds a frame they are cut off
 // on a thread of their own, a step at a time from the end, so that nothing
-// the caller waits for grows with the old file's size. While the caller
+// the caller waits for grows with the old file's size. Each step's new end
+// reaches the disk only after the headers it ends on (a sync first), and
+// the chunk at the data's end stays until the caller is done with the file,
+// so that after a power cut no listing or size points past the file's end. While the caller
 // writes, the cutting takes one step only after each frame the caller ends
 // (AllowStep): a frame's writes wait for one step at most, whatever the
 // number of cores and however long a step takes. Once the caller is done

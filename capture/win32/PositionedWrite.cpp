@@ -44,6 +44,12 @@ bool CutFile(const platform::OwnedFile& file, std::uint64_t size) {
   return false;
 }
 
+bool SyncFile(const platform::OwnedFile& file) {
+  if (FlushFileBuffers(file.Get())) return true;
+  platform::SetErrnoFromLastError();
+  return false;
+}
+
 bool NoRoomLeft(int error) { return error == ENOSPC; }
 
 }  // namespace capture

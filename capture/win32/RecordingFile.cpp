@@ -2,9 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
+#include "capture/Checkpoints.h"
+#include "capture/DeferredWrites.h"
 #include "capture/PassingName.h"
+#include "capture/PositionedWrite.h"
 #include "platform/base/win32/SystemError.h"
 #include "platform/base/win32/Utf16.h"
 
@@ -123,22 +128,134 @@ struct RecordingFile::Target {
   OwnedFile old;
   std::uint32_t oldVolume = 0;
   std::uint64_t oldIndex = 0;
-  bool madeUnderName = false;  // a new file under the path's name, holding no frame yet
+  bool madeUnderName = false;  // a new file under the path's name, not yet held without the right to delete it
+  bool listed = false;         // a frame is listed
+  // The checkpoints' own handle of the written file. Closing and opening
+  // the file again for its name needs it closed: the first checkpoint holds
+  // the next one until the name is taken, and only then is it opened anew.
+  OwnedFile syncing;
+  std::unique_ptr<Checkpoints> checkpoints;
+  // The recording's last writes, made after its last frame by the checkpoints.
+  std::optional<DeferredWrites> deferred;
+  // The written file, once the recording has let it go, for those writes.
+  std::unique_ptr<FileSink> written;
 };
 
+namespace {
+
+OwnedFile Duplicate(const OwnedFile& file) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), file.Get(), GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return OwnedFile();
+  return OwnedFile(copy);
+}
+
+// Makes the entries of the path's folder durable: the new file's name.
+void SyncFolder(const std::wstring& path) {
+  const std::wstring folder = SplitPath(path).first;
+  const OwnedFile listing(CreateFileW(folder.empty() ? L"." : folder.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (listing) static_cast<void>(SyncFile(listing));
+}
+
+// Gives the new file `file` the path's name in the old one's place (with
+// ReplaceFileW) and opens it again there, without the right to delete it;
+// false, with errno set, when it cannot.
+bool NameNewFile(RecordingFile::Target& target, OwnedFile& file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FileId newId;
+  if (!Identify(file.Get(), newId, info)) return false;
+  // Another file put in the old one's place meanwhile keeps it.
+  if (target.pending == RecordingFile::Pending::kNaming &&
+      NamedFile(target.path) != FileId{target.oldVolume, target.oldIndex}) {
+    errno = EEXIST;
+    return false;
+  }
+  file.Reset();
+  target.old.Reset();
+  bool replaced = true;
+  DWORD replaceError = ERROR_SUCCESS;
+  if (target.pending == RecordingFile::Pending::kNaming) {
+    const auto [folder, name] = SplitPath(target.path);
+    const std::wstring aside =
+        folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), 0, Passing::kOld));
+    DeleteFileW(aside.c_str());  // an earlier recording's of this process
+    replaced = ReplaceFileW(target.path.c_str(), target.passingPath.c_str(), aside.c_str(),
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    replaceError = GetLastError();
+    if (replaced) DeleteFileW(aside.c_str());
+  }
+  const bool named = replaced || target.pending == RecordingFile::Pending::kNothing;
+  OwnedFile reopened = OpenFile(named ? target.path : target.passingPath, named ? kWriting : kNew, OPEN_EXISTING);
+  FileId reopenedId;
+  if (!reopened || !Identify(reopened.Get(), reopenedId, info) || reopenedId != newId) {
+    // The file is no longer where it was left: someone else's now, or a
+    // stray for the next recording to remove.
+    target.pending = RecordingFile::Pending::kNothing;
+    target.madeUnderName = false;
+    errno = EBUSY;
+    return false;
+  }
+  file = std::move(reopened);
+  if (!replaced) {
+    SetLastError(replaceError);
+    platform::SetErrnoFromLastError();
+    return false;
+  }
+  target.passingPath.clear();
+  target.pending = RecordingFile::Pending::kNothing;
+  target.madeUnderName = false;
+  return true;
+}
+
+// What follows the last checkpoint of a recording, on the checkpoints' own
+// thread: the deferred writes, the size kept ahead goes (`end`) and lasts,
+// and a new file that waited for its bytes to be durable takes its name; a
+// file that never held a frame goes.
+void EndRecording(RecordingFile::Target& target, std::uint64_t end, bool synced) {
+  FileSink& file = *target.written;
+  if (target.deferred)
+    static_cast<void>(target.deferred->Make(
+        [&](std::uint64_t offset, const iovec* parts, int count) { return file.WriteGatheredAt(offset, parts, count); },
+        [&] { return SyncFile(target.syncing); }));
+  if (target.listed && CutFile(target.syncing, end)) static_cast<void>(SyncFile(target.syncing));
+  const bool toName = target.pending == RecordingFile::Pending::kNaming || target.madeUnderName;
+  if (!toName) return;
+  if (!target.listed || !synced) {
+    DeleteThroughHandle(target.syncing.Get());
+    return;
+  }
+  target.syncing.Reset();
+  OwnedFile named = file.TakeFile();
+  if (NameNewFile(target, named)) SyncFolder(target.path);
+}
+
+}  // namespace
+
 RecordingFile::RecordingFile(OwnedFile written, std::unique_ptr<Target> target)
-    : FileSink(std::move(written)), target_(std::move(target)) {}
+    : FileSink(std::move(written)), target_(std::move(target)) {
+  target_->syncing = Duplicate(File());
+  target_->checkpoints =
+      std::make_unique<Checkpoints>([target = target_.get()] { return target->syncing && SyncFile(target->syncing); },
+                                    target_->pending == Pending::kNaming || target_->madeUnderName);
+}
 
 RecordingFile::~RecordingFile() {
-  // A file that never held a frame goes: under its passing name, or a new
-  // file under the path's name.
-  if (target_->pending == Pending::kNaming || target_->madeUnderName) DeleteThroughHandle(File().Get());
+  Target& target = *target_;
+  const std::uint64_t end = std::max(DataEnd(), target.deferred ? target.deferred->End() : 0);
+  target.written = std::make_unique<FileSink>(TakeFile());
+  const std::unique_ptr<Checkpoints> checkpoints = std::move(target.checkpoints);
+  checkpoints->Finish(
+      [target = std::shared_ptr<Target>(std::move(target_)), end](bool synced) { EndRecording(*target, end, synced); });
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   const std::wstring wide = platform::Wide(path);
   const auto [folder, name] = SplitPath(wide);
   const auto newTarget = [&wide](Pending pending) { return std::make_unique<Target>(wide, pending); };
+  // A recording just ended may still have to take its name.
+  Checkpoints::AwaitAll();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     RecoverReplaced(folder, name);
     // Opening the old file for writing is the check that the user may write
@@ -192,14 +309,26 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
 }
 
 // The writes go as they are: a file replaced takes the new one's name only
-// once it holds a frame.
+// once it holds a frame, and its bytes are durable.
 bool RecordingFile::BeginWriting(std::uint64_t size) { return FileSink::BeginWriting(size); }
 
 bool RecordingFile::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
+  if (target_->deferred) {
+    target_->deferred->Take(offset, parts, count);
+    return true;
+  }
   return FileSink::WriteGatheredAt(offset, parts, count);
 }
 
-void RecordingFile::CutTo(std::uint64_t size) { FileSink::CutTo(size); }
+void RecordingFile::CutTo(std::uint64_t size) {
+  if (!target_->deferred) FileSink::CutTo(size);  // nothing deferred is made yet
+}
+
+void RecordingFile::DeferWrites() { target_->deferred.emplace(); }
+
+void RecordingFile::EndStep() {
+  if (target_->deferred) target_->deferred->EndStep();
+}
 
 // With frame 0 in it, the new file takes the old one's place with
 // ReplaceFileW, which gives it the old file's attributes and security, and
@@ -210,60 +339,40 @@ void RecordingFile::CutTo(std::uint64_t size) { FileSink::CutTo(size); }
 // so that a kill between the two leaves it for the next start to give the
 // name back to (RecoverReplaced), and is removed once the new file has the name.
 bool RecordingFile::FrameListed() {
-  return (target_->pending == Pending::kNothing && !target_->madeUnderName) || TakeName();
+  Target& target = *target_;
+  target.listed = true;
+  KeepSizeAhead();
+  target.checkpoints->Listed();
+  if (target.pending == Pending::kNothing && !target.madeUnderName) return true;
+  // The old recording keeps its name until the new one's bytes are durable.
+  switch (target.checkpoints->FirstCheckpoint()) {
+    case Checkpoints::First::kPending: return true;
+    case Checkpoints::First::kFailed: errno = EIO; return false;
+    case Checkpoints::First::kSynced: return TakeName();
+  }
+  return false;
 }
 
+// The checkpoints wait meanwhile, their handle closed; the name lasts once
+// the folder is synced, which they do next.
 bool RecordingFile::TakeName() {
-  BY_HANDLE_FILE_INFORMATION info{};
-  FileId newId;
-  if (!Identify(File().Get(), newId, info)) return false;
-  // Another file put in the old one's place meanwhile keeps it.
-  if (target_->pending == Pending::kNaming &&
-      NamedFile(target_->path) != FileId{target_->oldVolume, target_->oldIndex}) {
-    errno = EEXIST;
-    return false;
-  }
-  SetFile(OwnedFile());
-  target_->old.Reset();
-  bool replaced = true;
-  DWORD replaceError = ERROR_SUCCESS;
-  if (target_->pending == Pending::kNaming) {
-    const auto [folder, name] = SplitPath(target_->path);
-    const std::wstring aside =
-        folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), 0, Passing::kOld));
-    DeleteFileW(aside.c_str());  // an earlier recording's of this process
-    replaced = ReplaceFileW(target_->path.c_str(), target_->passingPath.c_str(), aside.c_str(),
-                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    replaceError = GetLastError();
-    if (replaced) DeleteFileW(aside.c_str());
-  }
-  const bool named = replaced || target_->pending == Pending::kNothing;
-  OwnedFile reopened = OpenFile(named ? target_->path : target_->passingPath, named ? kWriting : kNew, OPEN_EXISTING);
-  FileId reopenedId;
-  if (!reopened || !Identify(reopened.Get(), reopenedId, info) || reopenedId != newId) {
-    // The file is no longer where it was left: someone else's now, or a
-    // stray for the next recording to remove.
-    target_->pending = Pending::kNothing;
-    target_->madeUnderName = false;
-    errno = EBUSY;
-    return false;
-  }
-  SetFile(std::move(reopened));
-  if (!replaced) {
-    SetLastError(replaceError);
-    platform::SetErrnoFromLastError();
-    return false;
-  }
-  target_->passingPath.clear();
-  target_->pending = Pending::kNothing;
-  target_->madeUnderName = false;
-  return true;
+  target_->syncing.Reset();
+  OwnedFile file = TakeFile();
+  const bool named = NameNewFile(*target_, file);
+  if (named) target_->checkpoints->Run([path = target_->path] { SyncFolder(path); });
+  SetFile(std::move(file));
+  target_->syncing = Duplicate(File());
+  target_->checkpoints->Release();
+  return named;
 }
 
 // The old recording's room is wanted before the new one holds a frame: it
 // gives up its place now, where freeing it makes the room; else it stays.
 bool RecordingFile::MakeRoom(std::uint64_t needed, int error) {
-  return (target_->pending == Pending::kNaming && FreeingOldMakesRoom(needed, error) && TakeName()) ||
+  // Once a frame is listed, its bytes are made durable first.
+  return (target_->pending == Pending::kNaming && FreeingOldMakesRoom(needed, error) &&
+          (!target_->listed || target_->checkpoints->AwaitFirstCheckpoint() == Checkpoints::First::kSynced) &&
+          TakeName()) ||
          FileSink::MakeRoom(needed, error);
 }
 

@@ -86,6 +86,10 @@ std::vector<RiffChunk> RiffFile::ReadChunks(std::uint64_t from, std::uint64_t to
                     U32(from + 4),
                     {}};
     const std::uint64_t end = from + 8 + chunk.size;
+    // Zeros past the last part: the room a writer keeps ahead of its data.
+    if (mayBeCut && header.size() >= 8 &&
+        std::all_of(header.begin(), header.begin() + 8, [](auto b) { return b == 0; }))
+      break;
     if (header.size() < 8 || end > to) {
       if (mayBeCut) break;
       throw std::runtime_error(path_ + ": chunk '" + chunk.id + "' at " + std::to_string(from) + " of " +
@@ -133,7 +137,7 @@ std::vector<IndexedFrame> WholeFramesOnDisk(const RiffFile& file) {
       at += 12;
       continue;
     }
-    if (at + 8 + size > file.Size()) break;
+    if (at + 8 + size > file.Size() || (size == 0 && id == std::string(4, '\0'))) break;  // cut, or zeros kept ahead
     if (id == "00db") frames.push_back({at + 8, size});
     at += 8 + std::uint64_t{size} + (size & 1);
   }

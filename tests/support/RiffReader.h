@@ -27,7 +27,8 @@ struct RiffChunk {
 };
 
 // How a file may end: whole, or cut short inside a chunk after its last
-// complete RIFF part (a writer killed midway).
+// complete RIFF part, or followed by zeros (a writer killed midway, which
+// keeps the file's size ahead of its data).
 enum class RiffEnd { kWhole, kMayBeCut };
 
 class RiffFile {

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "capture/Checkpoints.h"
 #include "capture/FileRelease.h"
 #include "capture/GLRenderToVideo.h"
 #include "tests/support/FramePattern.h"
@@ -91,7 +92,9 @@ int main(int argc, char** argv) {
     if (interval) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
   }
   video.StopCapture();
-  // As the program does at its end: what frees an old recording's space finishes.
+  // As the program does at its end: the recording's last checkpoint is
+  // made and what frees an old recording's space finishes.
+  capture::Checkpoints::AwaitAll();
   capture::AwaitReleases();
   std::printf("stopped %d\n", video.FrameCount);
   return 0;

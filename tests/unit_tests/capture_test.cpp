@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "capture/Checkpoints.h"
 #include "capture/DIBitmap.h"
 #include "capture/GLRenderToVideo.h"
 #include "platform/winapi/Gdi.h"
@@ -19,6 +20,12 @@ namespace {
 using testing_support::RecordedFrames;
 using testing_support::RiffChunk;
 using testing_support::RiffFile;
+
+// Stops a recording and waits for what its end does to the file.
+void Stop(TGLRenderToVideo& video) {
+  video.StopCapture();
+  capture::Checkpoints::AwaitAll();
+}
 
 void Size(TBitmap& bitmap, int width, int height) {
   bitmap.SetWidth(width);
@@ -179,7 +186,7 @@ TEST_F(RecorderTest, FileHoldsTheStreamHeaderFormatAndOneKeyFramePerCall) {
   EXPECT_EQ(video.FrameCount, 6);
   EXPECT_EQ(video.StreamInfo.dwSuggestedBufferSize, video.BitsSize);
   EXPECT_EQ(video.BitsSize, 230400u);
-  video.StopCapture();
+  Stop(video);
 
   RiffFile file(path, true);
   ASSERT_EQ(file.Parts().size(), 1u);
@@ -234,7 +241,7 @@ TEST_F(RecorderTest, FormatBlockGrowsWithTheColourTableBelow24Bits) {
   for (auto [depth, formatSize, used] : {std::tuple{2, 1064u, 0u}, std::tuple{1, 104u, 0u}, std::tuple{0, 48u, 0u}}) {
     video.SetColorDepth(static_cast<std::uint8_t>(depth));
     video.StartCapture(bitmap);
-    video.StopCapture();
+    Stop(video);
     RiffFile file(path, false);
     const RiffChunk& strf = file.Part(0).Get("strf");
     EXPECT_EQ(strf.size, formatSize);
@@ -248,10 +255,10 @@ TEST_F(RecorderTest, FormatBlockGrowsWithTheColourTableBelow24Bits) {
 TEST_F(RecorderTest, SecondRecordingReplacesTheFirstKeepingItsMode) {
   video.StartCapture(bitmap);
   for (int i = 0; i < 4; ++i) video.AddFrame(bitmap);
-  video.StopCapture();
+  Stop(video);
   chmod(path.c_str(), 0640);
   video.StartCapture(bitmap);
-  video.StopCapture();
+  Stop(video);
   EXPECT_EQ(RecordedFrames(path), 1u);
   RiffFile file(path, false);
   EXPECT_EQ(std::filesystem::file_size(path), file.Part(0).size + 8);
@@ -266,7 +273,7 @@ TEST_F(RecorderTest, RecordingThroughALinkRewritesWhatItNames) {
   std::filesystem::create_symlink(target, path);
   video.StartCapture(bitmap);
   video.AddFrame(bitmap);
-  video.StopCapture();
+  Stop(video);
   EXPECT_TRUE(std::filesystem::is_symlink(path));
   EXPECT_EQ(RecordedFrames(target), 2u);
   std::filesystem::remove(target);
@@ -278,13 +285,13 @@ TEST_F(RecorderTest, FileAnotherRecorderIsWritingIsRefusedAndKeepsItsFrames) {
   second.FileName = path;
   second.FrameRate = 24;
   EXPECT_THROW(second.StartCapture(bitmap), EAVIFileOpenError);
-  second.StopCapture();
+  Stop(second);
   video.AddFrame(bitmap);
-  video.StopCapture();
+  Stop(video);
   EXPECT_EQ(RecordedFrames(path), 2u);
   // Once the first has stopped, the file is free again.
   second.StartCapture(bitmap);
-  second.StopCapture();
+  Stop(second);
   EXPECT_EQ(RecordedFrames(path), 1u);
 }
 
@@ -301,8 +308,8 @@ TEST_F(RecorderTest, UncreatablePathRaisesAndTheCallsThatFollowAreSafe) {
   EXPECT_EQ(video.Bits, nullptr);
   video.AddFrame(bitmap);
   video.AddFrame(bitmap);
-  video.StopCapture();
-  video.StopCapture();
+  Stop(video);
+  Stop(video);
   video.AddFrame(bitmap);
   EXPECT_EQ(video.FrameCount, 0);
 }
@@ -315,7 +322,7 @@ TEST_F(RecorderTest, BitmapOfAnotherSizeIsRefusedAndChangesNothing) {
   EXPECT_EQ(video.FrameCount, 1);
   video.AddFrame(bitmap);
   EXPECT_EQ(video.FrameCount, 2);
-  video.StopCapture();
+  Stop(video);
 }
 
 TEST(Vfw, OperationsRefuseWhatTheyDoNotHold) {

@@ -32,6 +32,7 @@
 #include <thread>
 #include <utility>
 
+#include "capture/Checkpoints.h"
 #include "capture/FileRelease.h"
 #include "capture/GLRenderToVideo.h"
 #include "capture/linux/StaleTail.h"
@@ -162,13 +163,26 @@ std::ostream& operator<<(std::ostream& out, const Status& status) {
   return out;
 }
 
+// A child that records: forked once no recording of this process is still
+// ending (the child would wait for its copy of one for good), and ended as
+// the program ends, after its own recordings' last checkpoints.
+pid_t ForkRecorder() {
+  capture::Checkpoints::AwaitAll();
+  return fork();
+}
+
+[[noreturn]] void EndRecorder(int status) {
+  capture::Checkpoints::AwaitAll();
+  _exit(status);
+}
+
 // Runs `job` in a child that has become `uid` with the groups `groups` (the
 // first its own); the child's exit status, 0 when the job returns true.
 int RunAs(uid_t uid, std::vector<gid_t> groups, const std::function<bool()>& job) {
-  const pid_t child = fork();
+  const pid_t child = ForkRecorder();
   if (child == 0) {
     if (setgroups(groups.size(), groups.data()) != 0 || setgid(groups[0]) != 0 || setuid(uid) != 0) _exit(2);
-    _exit(job() ? 0 : 1);
+    EndRecorder(job() ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -206,6 +220,7 @@ class RecordingFileTest : public ::testing::Test {
       error = raised.what();
     }
     video.StopCapture();
+    capture::Checkpoints::AwaitAll();  // the file as the recording's end leaves it
     return error;
   }
 
@@ -238,7 +253,7 @@ TEST_F(RecordingFileTest, RecordersRacingForOnePathStartOneRecordingAndItIsTheOn
     ASSERT_EQ(pipe(go), 0);
     std::vector<pid_t> children;
     for (int id = 0; id < kRecorders; ++id) {
-      const pid_t child = fork();
+      const pid_t child = ForkRecorder();
       if (child == 0) {
         close(start[1]);
         close(reports[0]);
@@ -259,7 +274,7 @@ TEST_F(RecordingFileTest, RecordersRacingForOnePathStartOneRecordingAndItIsTheOn
         if (write(reports[1], &report, 1) != 1 || read(go[0], &released, 1) < 0) _exit(2);
         for (int i = 1; started && i < kFrames; ++i) video.AddFrame(bitmap);
         video.StopCapture();
-        _exit(0);
+        EndRecorder(0);
       }
       children.push_back(child);
     }
@@ -543,7 +558,8 @@ TEST(StaleTail, FramesWaitForOneStepAtMostAndTheChunksAlwaysReachTheFilesEnd) {
       hold.unlock();
       tail.AllowStep();  // frame 0's lays the row of chunks, the others' each cut one
       hold.lock();
-      if (steps < 1 + kCuts) {
+      // The chunk at the data's end stays while the caller writes: its cut comes once the tail is let go.
+      if (steps < kCuts) {
         ASSERT_TRUE(stepBegun.wait_for(hold, std::chrono::seconds(30), [&] { return begun > steps; }))
             << "no step after frame " << i;
       }

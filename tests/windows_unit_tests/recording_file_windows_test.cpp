@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/AviWriter.h"
+#include "capture/Checkpoints.h"
 #include "capture/PassingName.h"
 #include "capture/RecordingFile.h"
 #include "capture/RiffBuilder.h"
@@ -49,11 +50,14 @@ class RecordingFileOnWindows : public ::testing::Test {
     fs::create_directories(folder_);
   }
   ~RecordingFileOnWindows() override {
+    RecordingsEnded();
     SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     fs::remove_all(folder_);
   }
 
   std::string Path() const { return path_.string(); }
+  // Waits for what the end of the recordings let go does to their files.
+  static void RecordingsEnded() { capture::Checkpoints::AwaitAll(); }
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -87,6 +91,7 @@ class RecordingFileOnWindows : public ::testing::Test {
 
 TEST_F(RecordingFileOnWindows, NewFileHoldsTheFramesAndOneThatNeverHeldAFrameGoesAgain) {
   { EXPECT_TRUE(Writer()); }
+  RecordingsEnded();
   EXPECT_TRUE(Entries().empty());
   {
     const auto writer = Writer();
@@ -94,6 +99,7 @@ TEST_F(RecordingFileOnWindows, NewFileHoldsTheFramesAndOneThatNeverHeldAFrameGoe
     ASSERT_TRUE(WriteFrame(*writer));
     ASSERT_TRUE(WriteFrame(*writer));
   }
+  RecordingsEnded();
   EXPECT_EQ(Read(path_).substr(0, 4), "RIFF");
   EXPECT_EQ(Entries(), std::vector<std::string>{"test.avi"});
 }
@@ -102,6 +108,7 @@ TEST_F(RecordingFileOnWindows, OldRecordingStaysUntilFrameZeroIsWrittenThenTheNe
   WriteOld("the old recording");
   SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
   { EXPECT_TRUE(Writer()); }
+  RecordingsEnded();
   EXPECT_EQ(Read(path_), "the old recording");
   EXPECT_EQ(Entries(), std::vector<std::string>{"test.avi"}) << "the unstarted new file is gone";
   {
@@ -110,10 +117,16 @@ TEST_F(RecordingFileOnWindows, OldRecordingStaysUntilFrameZeroIsWrittenThenTheNe
     EXPECT_EQ(Read(path_), "the old recording");
     EXPECT_EQ(Entries().size(), 2u) << "the new file waits under its passing name";
     ASSERT_TRUE(WriteFrame(*writer));
+    // Until frame 0 is durable; the frame listed after that takes the name.
+    for (int frame = 1; frame < 100000 && Read(path_).substr(0, 4) != "RIFF"; ++frame) {
+      EXPECT_EQ(Read(path_), "the old recording");
+      ASSERT_TRUE(WriteFrame(*writer));
+    }
     EXPECT_EQ(Read(path_).substr(0, 4), "RIFF");
     EXPECT_EQ(Entries(), std::vector<std::string>{"test.avi"});
     ASSERT_TRUE(WriteFrame(*writer));
   }
+  RecordingsEnded();
   EXPECT_EQ(GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN})
       << "the old file's attributes go to the new one";
   EXPECT_GT(Read(path_).size(), 100u);
@@ -174,6 +187,7 @@ TEST_F(RecordingFileOnWindows, RecorderKilledAroundTheReplacementLeavesTheOldRec
       WaitForSingleObject(process.hProcess, INFINITE);
       // The next start, which gives the name back where a kill left it to no file.
       { EXPECT_TRUE(Writer()); }
+      RecordingsEnded();
       const std::string named = Read(path_);
       if (named == "the old recording") {
         found += " old";
@@ -219,6 +233,7 @@ TEST_F(RecordingFileOnWindows, OldRecordingAKillLeftAsideTakesItsNameBack) {
     EXPECT_EQ(Read(path_), "the old recording");
     ASSERT_TRUE(WriteFrame(*writer));
   }
+  RecordingsEnded();
   EXPECT_EQ(Read(path_).substr(0, 4), "RIFF");
   EXPECT_EQ(Entries(), std::vector<std::string>{"test.avi"});
 }
@@ -246,6 +261,7 @@ TEST_F(RecordingFileOnWindows, PassingNamesOfGoneRecordersAreRemovedAndOthersKep
     const auto writer = Writer();
     ASSERT_TRUE(writer);
   }
+  RecordingsEnded();
   TerminateProcess(running, 0);
   CloseHandle(running);
   const std::vector<std::string> left = Entries();
@@ -307,6 +323,7 @@ TEST_F(RecordingFileOnAFullDrive, OldRecordingGivesUpItsRoomOnlyWhereThatMakesTh
       const std::vector<std::uint8_t> frame(c.frame, 0x5A);
       EXPECT_EQ(writer->WriteFrame(frame.data(), static_cast<std::uint32_t>(frame.size())), c.replaced);
     }
+    RecordingsEnded();
     const std::string now = Read(path_);
     if (c.replaced)
       EXPECT_EQ(now.substr(0, 4), "RIFF");
