@@ -44,7 +44,6 @@ struct SuperIndexEntry {
   std::uint64_t offset;  // of the chunk
   std::uint32_t size;    // of the whole chunk
   std::uint32_t frames;
-  bool interim;  // a block of the open RIFF; replaced when it closes
 };
 
 // What the headers count.

@@ -85,6 +85,7 @@ void AviWriter::OpenBlock(std::uint64_t offset, std::size_t bytes) {
 
 bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   if (!formatSet_ || finished_) return false;
+  AdvanceCloses();
   bool newBlock = !blockOpen_ || riffFrames_.size() - blockFirst_ == blockCapacity_;
   // The open RIFF closes when this frame and its share of the indexes would
   // carry it past the limit, or when the super index has no room left.
@@ -190,7 +191,7 @@ bool AviWriter::PublishFrame(bool listedAhead) {
   const std::size_t entry = riffFrames_.size() - 1 - blockFirst_;
   layout_.PutBlockEntry(layout_.BlockImage(blockAt_), blockAt_, entry, riffFrames_.back());
   if (entry == 0)
-    superIndex_.push_back({blockAt_, Size32(kIndexHeaderSize + 8 * std::uint64_t{blockCapacity_}), 1, true});
+    superIndex_.push_back({blockAt_, Size32(kIndexHeaderSize + 8 * std::uint64_t{blockCapacity_}), 1});
   else
     superIndex_.back().frames = Size32(entry + 1);
   layout_.PutSuperIndex(superIndex_, superIndex_.size() - 1);
@@ -207,51 +208,62 @@ void AviWriter::PutCounts() {
 }
 
 // The blocks become filler: nothing points to them any more.
-void AviWriter::MarkBlocksJunk() {
+void AviWriter::MarkJunk(const std::vector<std::uint64_t>& blocks) {
   const std::vector<std::uint8_t> junk = AviLayout::JunkTag();
-  for (std::uint64_t offset : blocks_) {
+  for (std::uint64_t offset : blocks) {
     layout_.PutJunk(offset);
     // A block left as it is, should this fail, is an index nothing points to.
     static_cast<void>(sink_->WriteAt(offset, junk.data(), junk.size()));
   }
-  layout_.SwapBlock({});
 }
 
-// Ends the open RIFF: one index of all its frames in place of its blocks,
-// idx1 after the first RIFF's 'movi', and the final sizes.
+// Takes each closed RIFF's next step whose writes are durable: the swap of
+// its blocks' entries for its index's, in one request, so that no reader
+// finds the RIFF's frames twice or only in part; then its blocks as filler.
+// A swap that cannot be written is tried again at the next frame.
+void AviWriter::AdvanceCloses() {
+  while (!closes_.empty() && sink_->DurableTo(closes_.front().waitsFor)) {
+    PendingClose& close = closes_.front();
+    if (close.swapped) {
+      MarkJunk(close.blocks);
+      closes_.erase(closes_.begin());
+      continue;
+    }
+    const std::vector<SuperIndexEntry> before = superIndex_;
+    const auto isBlock = [&](const SuperIndexEntry& entry) {
+      return std::find(close.blocks.begin(), close.blocks.end(), entry.offset) != close.blocks.end();
+    };
+    const auto first = std::find_if(superIndex_.begin(), superIndex_.end(), isBlock);
+    const auto at = static_cast<std::size_t>(first - superIndex_.begin());
+    std::erase_if(superIndex_, isBlock);
+    superIndex_.insert(superIndex_.begin() + static_cast<std::ptrdiff_t>(at), close.index);
+    layout_.PutSuperIndex(superIndex_, at);
+    if (!ordered_.Write(layout_.SuperIndexOf(superIndex_.size()))) {
+      superIndex_ = before;
+      layout_.PutSuperIndex(superIndex_, at);
+      static_cast<void>(ordered_.Write(layout_.SuperIndexOf(superIndex_.size())));
+      return;
+    }
+    close.swapped = true;
+    close.waitsFor = sink_->Point();
+  }
+}
+
+// Ends the open RIFF: one index of all its frames to take the place of its
+// blocks (AdvanceCloses), idx1 after the first RIFF's 'movi', and the final sizes.
 bool AviWriter::CloseRiff() {
   if (riffFrames_.empty()) {
-    MarkBlocksJunk();  // the first RIFF's block, which listed no frame
+    MarkJunk(blocks_);  // the first RIFF's block, which listed no frame
   } else {
     const std::uint64_t at = end_;
     const std::vector<std::uint8_t> index = layout_.StandardIndex(riffFrames_);
+    // Without room for the index, the blocks stay the RIFF's index.
     if (Append(index)) {
-      std::vector<SuperIndexEntry> blocks = superIndex_;
-      std::erase_if(superIndex_, [](const SuperIndexEntry& entry) { return entry.interim; });
-      superIndex_.push_back({at, Size32(index.size()), Size32(riffFrames_.size()), false});
-      layout_.PutSuperIndex(superIndex_, superIndex_.size() - 1);
-      // One request swaps the blocks' entries for the new index's, so that
-      // no reader finds the RIFF's frames twice or only in part; once the
-      // new index is durable, and the blocks become filler only once the
-      // swap is.
-      sink_->EndStep();
-      if (!ordered_.Write(layout_.SuperIndexOf(superIndex_.size()))) {
-        // The blocks stay the RIFF's index, which stays open; the new index
-        // is cut off, to be written again at the next try.
-        superIndex_ = std::move(blocks);
-        layout_.PutSuperIndex(superIndex_, 0);
-        static_cast<void>(ordered_.Write(layout_.SuperIndexOf(superIndex_.size())));
-        end_ = at;
-        CutBack();
-        return false;
-      }
-      sink_->EndStep();
-      MarkBlocksJunk();
-    } else {
-      // No room for the index: the blocks stay the RIFF's index.
-      for (SuperIndexEntry& entry : superIndex_) entry.interim = false;
+      closes_.push_back({sink_->Point(), {at, Size32(index.size()), Size32(riffFrames_.size())}, blocks_});
+      AdvanceCloses();
     }
   }
+  layout_.SwapBlock({});
   const std::uint64_t moviEnd = end_;
   if (layout_.PartNumber() == 1) counts_.hasIdx1 = Append(layout_.LegacyIndex(riffFrames_));
   sink_->EndStep();  // the sizes claim the indexes once they are durable
@@ -285,6 +297,7 @@ void AviWriter::Finish() {
   // that never got a frame stays as it was.
   if (!formatSet_ || headPending_) return;
   sink_->DeferWrites();
+  AdvanceCloses();
   if (riffOpen_)
     static_cast<void>(CloseRiff());
   else if (closedSizesPending_)

@@ -61,7 +61,8 @@ class AviWriter {
   Listing CurrentListing() const;
   void TakeBack(const Listing& before, bool newBlock, FileImage previousBlock);
   void PutCounts();
-  void MarkBlocksJunk();
+  void MarkJunk(const std::vector<std::uint64_t>& blocks);
+  void AdvanceCloses();
   [[nodiscard]] bool CloseRiff();
   [[nodiscard]] bool OpenRiff();
 
@@ -85,6 +86,17 @@ class AviWriter {
 
   std::vector<FrameChunk> riffFrames_;  // frames of the open RIFF
   std::vector<SuperIndexEntry> superIndex_;
+
+  // A closed RIFF's index takes the place of its blocks in the super index
+  // only once it is durable, and the blocks become filler only once that
+  // swap is: a power cut in between finds one of the two listing its frames.
+  struct PendingClose {
+    std::uint64_t waitsFor;  // the sink's point the next step waits to be durable
+    SuperIndexEntry index;
+    std::vector<std::uint64_t> blocks;
+    bool swapped = false;
+  };
+  std::vector<PendingClose> closes_;  // oldest first
 };
 
 }  // namespace capture

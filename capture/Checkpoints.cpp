@@ -1,5 +1,6 @@
 #include "capture/Checkpoints.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -27,7 +28,9 @@ struct Checkpoints::State {
   Clock::time_point lastStart{};  // of the last checkpoint
   bool finishing = false;
   std::function<void(bool)> last;
-  bool onWorker = false;  // a thread of its own makes the checkpoints
+  bool onWorker = false;           // a thread of its own makes the checkpoints
+  std::uint64_t points = 0;        // handed out
+  std::uint64_t durablePoint = 0;  // the last a checkpoint made durable
 };
 
 namespace {
@@ -53,10 +56,12 @@ bool MakeCheckpoint(Checkpoints::State& state, Lock& hold) {
   state.listed = false;
   state.lastStart = Clock::now();
   state.synced = true;
+  const std::uint64_t covered = state.points;
   hold.unlock();
   for (const auto& job : jobs) job();
   const bool synced = state.sync();
   hold.lock();
+  if (synced) state.durablePoint = std::max(state.durablePoint, covered);
   if (state.first == Checkpoints::First::kPending) {
     state.first = synced ? Checkpoints::First::kSynced : Checkpoints::First::kFailed;
     state.held = state.holdFirst && !state.finishing;
@@ -145,6 +150,16 @@ void Checkpoints::Release() {
   const Lock hold(state_->mutex);
   state_->held = false;
   state_->wake.notify_all();
+}
+
+std::uint64_t Checkpoints::Point() {
+  const Lock hold(state_->mutex);
+  return ++state_->points;
+}
+
+bool Checkpoints::Durable(std::uint64_t point) const {
+  const Lock hold(state_->mutex);
+  return state_->durablePoint >= point;
 }
 
 void Checkpoints::Finish(std::function<void(bool synced)> last) {

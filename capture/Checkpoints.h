@@ -43,6 +43,11 @@ class Checkpoints {
   // The writer is done with what the held first checkpoint let it do.
   void Release();
 
+  // A point in the writes made so far, and whether a checkpoint begun after
+  // it has been made; never waits.
+  std::uint64_t Point();
+  bool Durable(std::uint64_t point) const;
+
   // The recording is over: a last checkpoint, then `last` with whether it
   // succeeded, on the worker; returns at once.
   void Finish(std::function<void(bool synced)> last);

@@ -59,6 +59,8 @@ class RecordingFile final : public FileSink {
   bool FrameListed() override;
   void DeferWrites() override;
   void EndStep() override;
+  std::uint64_t Point() override;
+  bool DurableTo(std::uint64_t point) override;
 
   // What is still to be done to the file at the path.
   enum class Pending {

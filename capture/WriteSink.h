@@ -35,6 +35,11 @@ class WriteSink {
   virtual void DeferWrites() {}
   // Ends a step of the deferred writes.
   virtual void EndStep() {}
+  // A point in the writes made so far.
+  virtual std::uint64_t Point() { return 0; }
+  // Whether what was written before `point` is durable now, so that writes
+  // relying on it may go; deferred writes go in a step of their own instead.
+  virtual bool DurableTo(std::uint64_t /*point*/) { return true; }
 };
 
 // A file through its descriptor (handle, on Windows), which the sink owns

@@ -554,6 +554,15 @@ void RecordingFile::EndStep() {
   if (target_->deferred) target_->deferred->EndStep();
 }
 
+std::uint64_t RecordingFile::Point() { return target_->checkpoints->Point(); }
+
+// Deferred writes are made in order by the checkpoints, a step at a time.
+bool RecordingFile::DurableTo(std::uint64_t point) {
+  if (!target_->deferred) return target_->checkpoints->Durable(point);
+  target_->deferred->EndStep();
+  return true;
+}
+
 void RecordingFile::CutTo(std::uint64_t size) {
   if (target_->deferred) return;  // nothing deferred is made yet
   if (target_->stale && !target_->stale->Done())

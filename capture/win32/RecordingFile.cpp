@@ -330,6 +330,15 @@ void RecordingFile::EndStep() {
   if (target_->deferred) target_->deferred->EndStep();
 }
 
+std::uint64_t RecordingFile::Point() { return target_->checkpoints->Point(); }
+
+// Deferred writes are made in order by the checkpoints, a step at a time.
+bool RecordingFile::DurableTo(std::uint64_t point) {
+  if (!target_->deferred) return target_->checkpoints->Durable(point);
+  target_->deferred->EndStep();
+  return true;
+}
+
 // With frame 0 in it, the new file takes the old one's place with
 // ReplaceFileW, which gives it the old file's attributes and security, and
 // is held from then on without the right to delete it, which readers would

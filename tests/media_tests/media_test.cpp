@@ -231,7 +231,7 @@ TEST_F(MediaTest, KilledAtAnyStepOfAReplacementLeavesTheOldRecordingOrTheNewOneR
     int killed = 0, oldKept = 0, newRead = 0, unlisted = 0, straysLeft = 0;
     for (const char* call :
          {"openat", "newfstatat", "flock", "ioctl", "faccessat2", "access", "fchmod", "flistxattr", "linkat",
-          "renameat", "clone3", "fallocate", "ftruncate", "pwritev", "pwrite64", "close"}) {
+          "renameat", "clone3", "fallocate", "ftruncate", "pwritev", "pwrite64", "fdatasync", "fsync", "close"}) {
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string("killed at ") + call + " #" + std::to_string(n));
         ASSERT_TRUE(oldRecording());
