@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/Main.h"
+#include "capture/Checkpoints.h"
 #include "capture/DIBitmap.h"
 #include "capture/FileRelease.h"
 #include "capture/GLRenderToVideo.h"
@@ -140,6 +141,7 @@ void OursRecordedFullHdFrame(benchmark::State& state) {
   video.StartCapture(bitmap);
   for (auto _ : state) video.AddFrame(bitmap);
   video.StopCapture();
+  capture::Checkpoints::AwaitAll();
   capture::AwaitReleases();
   std::filesystem::remove(kPath);
 }
@@ -239,7 +241,8 @@ void LongestGapAround(benchmark::State& state, Prepare prepare, Step step) {
     shown.application.RunUntil(platform::MonotonicMilliseconds() + 2000);
     state.SetIterationTime(frames.LongestGapSeconds(since));
     if (MainForm->Capturing) MainForm->DoKeyDown(VK_F1, 0);
-    // What frees this repetition's files ends before the next begins.
+    // What ends and frees this repetition's files ends before the next begins.
+    capture::Checkpoints::AwaitAll();
     capture::AwaitReleases();
   }
 }
@@ -286,7 +289,9 @@ void LongestGapAtF1OverItsOwnLargeRecording(benchmark::State& state) {
         for (std::uint64_t written = 0; written < kLargeFile; written += 320 * 240 * 3)
           MainForm->Video->AddFrame(*MainForm->FrameBitmap);
         MainForm->DoKeyDown(VK_F1, 0);
-        capture::AwaitReleases();  // a user's moment before the next F1
+        // A user's moment before the next F1.
+        capture::Checkpoints::AwaitAll();
+        capture::AwaitReleases();
       },
       [] { MainForm->DoKeyDown(VK_F1, 0); });
 }
