@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/Program.h"
 
@@ -63,14 +64,17 @@ int GStreamerPacketCount(const std::string& path) {
 }
 
 bool WaitForMoreFrames(const std::string& path, int more) {
-  constexpr std::uintmax_t kFrameChunk = 8 + 320 * 240 * 3;
-  const auto size = [&] {
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-    return error ? 0 : bytes;
+  // The frames the main header counts ('avih' dwTotalFrames), which the
+  // writer keeps up to date with every frame; the file's size runs ahead.
+  const auto frames = [&]() -> std::uint64_t {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t field[4] = {};
+    in.seekg(48);
+    if (!in.read(reinterpret_cast<char*>(field), sizeof field)) return 0;
+    return field[0] | field[1] << 8 | field[2] << 16 | std::uint64_t{field[3]} << 24;
   };
-  const std::uintmax_t until = size() + kFrameChunk * static_cast<std::uintmax_t>(more);
-  return WaitUntil([&] { return size() >= until; });
+  const std::uint64_t until = frames() + static_cast<std::uint64_t>(more);
+  return WaitUntil([&] { return frames() >= until; });
 }
 
 int LitPixels(const std::vector<std::uint8_t>& rgb) {

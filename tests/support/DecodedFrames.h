@@ -28,8 +28,8 @@ int LitPixels(const std::vector<std::uint8_t>& rgb);
 double ShareOf(const std::vector<std::uint8_t>& rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance,
                int& lit);
 
-// Waits until the recording of 320 x 240 frames being written at `path`
-// holds `more` frames more than when called; false after ten seconds.
+// Waits until the recording being written at `path` holds `more` frames
+// more than when called; false after ten seconds.
 bool WaitForMoreFrames(const std::string& path, int more);
 
 }  // namespace testing_support
