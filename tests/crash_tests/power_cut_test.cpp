@@ -25,9 +25,9 @@
 #include "capture/AviWriter.h"
 #include "capture/Checkpoints.h"
 #include "capture/RecordingFile.h"
-#include "capture/RiffBuilder.h"
 #include "tests/support/CutStates.h"
 #include "tests/support/Program.h"
+#include "tests/support/RawVideoFormat.h"
 #include "tests/support/RiffReader.h"
 
 namespace {
@@ -198,16 +198,7 @@ std::unique_ptr<capture::AviWriter> NewWriter(const std::string& path, std::uint
   std::unique_ptr<capture::RecordingFile> file = capture::RecordingFile::Open(path);
   if (!file) return nullptr;
   auto writer = std::make_unique<capture::AviWriter>(std::move(file), partSize);
-  writer->SetStreamHeader(
-      {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, kWidth, kHeight}});
-  std::uint8_t format[40] = {40};
-  const std::int32_t width = kWidth, height = kHeight;
-  std::memcpy(format + 4, &width, 4);
-  std::memcpy(format + 8, &height, 4);
-  format[12] = 1;   // biPlanes
-  format[14] = 24;  // biBitCount
-  std::memcpy(format + 20, &kFrameSize, 4);
-  if (!writer->SetFormat(format, sizeof format)) return nullptr;
+  if (!testing_support::SetRawVideoFormat(*writer, kWidth, kHeight, kFrameSize)) return nullptr;
   return writer;
 }
 

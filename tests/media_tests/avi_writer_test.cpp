@@ -9,14 +9,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "capture/AviWriter.h"
-#include "capture/RiffBuilder.h"
 #include "tests/support/DecodedFrames.h"
 #include "tests/support/Program.h"
+#include "tests/support/RawVideoFormat.h"
 #include "tests/support/RiffReader.h"
 
 namespace {
@@ -157,16 +156,7 @@ class AviWriterTest : public ::testing::Test {
     if (failingWrite > 0)
       sink = std::make_unique<FailingSink>(std::move(sink), failingWrite, diskStaysFull, writesMade);
     auto writer = std::make_unique<capture::AviWriter>(std::move(sink), partSize);
-    writer->SetStreamHeader(
-        {.type = capture::FourCC('v', 'i', 'd', 's'), .scale = 1, .rate = 24, .frame = {0, 0, kWidth, kHeight}});
-    std::uint8_t format[40] = {40};
-    const std::int32_t width = kWidth, height = kHeight;
-    std::memcpy(format + 4, &width, 4);
-    std::memcpy(format + 8, &height, 4);
-    format[12] = 1;   // biPlanes
-    format[14] = 24;  // biBitCount
-    std::memcpy(format + 20, &imageSize, 4);
-    EXPECT_TRUE(writer->SetFormat(format, sizeof format));
+    EXPECT_TRUE(testing_support::SetRawVideoFormat(*writer, kWidth, kHeight, imageSize));
     return writer;
   }
 
