@@ -27,7 +27,7 @@ struct Checkpoints::State {
   bool synced = false;            // a checkpoint was made; `lastStart` is its start
   Clock::time_point lastStart{};  // of the last checkpoint
   bool finishing = false;
-  std::function<void(bool)> last;
+  std::function<void()> last;
   bool onWorker = false;           // a thread of its own makes the checkpoints
   std::uint64_t points = 0;        // handed out
   std::uint64_t durablePoint = 0;  // the last a checkpoint made durable
@@ -48,17 +48,24 @@ Ending& Endings() {
   return *ending;
 }
 
+// Runs the jobs handed over, unlocked meanwhile.
+void RunJobs(Checkpoints::State& state, Lock& hold) {
+  std::vector<std::function<void()>> jobs = std::move(state.jobs);
+  state.jobs.clear();
+  hold.unlock();
+  for (const auto& job : jobs) job();
+  hold.lock();
+}
+
 // One checkpoint: the jobs handed over, then the sync; the first one's
 // outcome is told to the writer.
 bool MakeCheckpoint(Checkpoints::State& state, Lock& hold) {
-  std::vector<std::function<void()>> jobs = std::move(state.jobs);
-  state.jobs.clear();
+  RunJobs(state, hold);
   state.listed = false;
   state.lastStart = Clock::now();
   state.synced = true;
   const std::uint64_t covered = state.points;
   hold.unlock();
-  for (const auto& job : jobs) job();
   const bool synced = state.sync();
   hold.lock();
   if (synced) state.durablePoint = std::max(state.durablePoint, covered);
@@ -86,10 +93,10 @@ void Work(const std::shared_ptr<Checkpoints::State>& state) {
       MakeCheckpoint(*state, hold);
       continue;
     }
-    const bool synced = MakeCheckpoint(*state, hold);
-    const std::function<void(bool)> last = std::move(state->last);
+    RunJobs(*state, hold);
+    const std::function<void()> last = std::move(state->last);
     hold.unlock();
-    if (last) last(synced);
+    if (last) last();
     break;
   }
   Ending& ending = Endings();
@@ -162,15 +169,15 @@ bool Checkpoints::Durable(std::uint64_t point) const {
   return state_->durablePoint >= point;
 }
 
-void Checkpoints::Finish(std::function<void(bool synced)> last) {
+void Checkpoints::Finish(std::function<void()> last) {
   Lock hold(state_->mutex);
   if (state_->finishing) return;
   state_->finishing = true;
   state_->held = false;
   if (!state_->onWorker) {
-    const bool synced = MakeCheckpoint(*state_, hold);
+    RunJobs(*state_, hold);
     hold.unlock();
-    if (last) last(synced);
+    if (last) last();
     return;
   }
   state_->last = std::move(last);

@@ -48,9 +48,9 @@ class Checkpoints {
   std::uint64_t Point();
   bool Durable(std::uint64_t point) const;
 
-  // The recording is over: a last checkpoint, then `last` with whether it
-  // succeeded, on the worker; returns at once.
-  void Finish(std::function<void(bool synced)> last);
+  // The recording is over: the jobs handed over, then `last`, which makes
+  // the last syncs itself, on the worker; returns at once.
+  void Finish(std::function<void()> last);
 
   // Waits until every worker of the process has made its last checkpoint:
   // before the process ends, and before a file is opened that a recording

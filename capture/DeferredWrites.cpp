@@ -14,18 +14,21 @@ void DeferredWrites::Take(std::uint64_t offset, const iovec* parts, int count) {
   steps_.back().push_back(std::move(taken));
 }
 
+// A step ended before any write was taken marks a sync of the writes made
+// before the deferral began, which the next step relies on.
 void DeferredWrites::EndStep() {
-  if (!steps_.back().empty()) steps_.emplace_back();
+  if (!steps_.back().empty() || steps_.size() == 1) steps_.emplace_back();
 }
 
-bool DeferredWrites::Make(const Write& write, const std::function<bool()>& sync) const {
-  for (const std::vector<Taken>& step : steps_) {
-    if (step.empty()) continue;
-    for (const Taken& taken : step) {
+bool DeferredWrites::Make(const Write& write, const std::function<bool()>& sync,
+                          const std::function<void()>& last) const {
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    for (const Taken& taken : steps_[i]) {
       const iovec part{const_cast<std::uint8_t*>(taken.bytes.data()), taken.bytes.size()};
       if (!write(taken.offset, &part, 1)) return false;
     }
-    if (!sync()) return false;
+    if (i + 1 == steps_.size()) last();
+    if ((!steps_[i].empty() || i == 0 || i + 1 == steps_.size()) && !sync()) return false;
   }
   return true;
 }

@@ -391,23 +391,32 @@ void SyncFolderAtNextCheckpoint(RecordingFile::Target& target) {
   });
 }
 
-// What follows the last checkpoint of a recording, on the checkpoints' own
-// thread: the size kept ahead goes (`end`, where the data ends, or none),
-// and lasts; a new file that waited for its bytes to be durable takes its
-// name; the old file is closed, which frees its blocks; a file never named
-// goes; the file's lock is given up and its pages dropped from the page
-// cache (a FUSE file system drops them at its next open instead, which for
-// a large recording takes hundreds of milliseconds the next F1 would wait for).
-void EndRecording(RecordingFile::Target& target, std::optional<std::uint64_t> end, bool synced) {
+// The end of a recording, on the checkpoints' own thread: its last writes,
+// a step a sync (FileSink::DeferWrites); the size kept ahead goes with the
+// last step (`end`, where the data ends, or none); a new file that waited
+// for its bytes to be durable takes its name; the old file is closed, which
+// frees its blocks; a file never named goes; the file's lock is given up
+// and its pages dropped from the page cache (a FUSE file system drops them
+// at its next open instead, which for a large recording takes hundreds of
+// milliseconds the next F1 would wait for).
+void EndRecording(RecordingFile::Target& target, std::optional<std::uint64_t> end) {
   const int fd = target.synced->Get();
-  if (target.deferred)
-    static_cast<void>(target.deferred->Make(
+  const auto cut = [&] {
+    if (end) CutFile(*target.synced, *end);
+  };
+  const auto sync = [&] { return SyncFile(*target.synced); };
+  bool synced = false;
+  if (target.deferred) {
+    synced = target.deferred->Make(
         [&](std::uint64_t offset, const iovec* parts, int count) {
           return WriteOver(target.stale.get(), offset, parts, count,
                            [&](const iovec* all, int n) { return target.written->WriteGatheredAt(offset, all, n); });
         },
-        [&] { return SyncFile(*target.synced); }));
-  if (end && ftruncate(fd, static_cast<off_t>(*end)) == 0) static_cast<void>(fdatasync(fd));
+        sync, cut);
+  } else {
+    cut();
+    synced = sync();
+  }
   if (target.pending == RecordingFile::Pending::kNaming && target.listed && synced && NameNewFile(target, fd))
     static_cast<void>(SyncFolder(target.folder.Get()));
   if (!target.passingName.empty()) unlinkat(target.folder.Get(), target.passingName.c_str(), 0);
@@ -440,8 +449,7 @@ RecordingFile::~RecordingFile() {
   if (SizeKeptAhead(target)) end = std::max(DataEnd(), target.deferred ? target.deferred->End() : 0);
   target.written = std::make_unique<FileSink>(TakeFile());
   const std::unique_ptr<Checkpoints> checkpoints = std::move(target.checkpoints);
-  checkpoints->Finish(
-      [target = std::shared_ptr<Target>(std::move(target_)), end](bool synced) { EndRecording(*target, end, synced); });
+  checkpoints->Finish([target = std::shared_ptr<Target>(std::move(target_)), end] { EndRecording(*target, end); });
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {

@@ -209,17 +209,25 @@ bool NameNewFile(RecordingFile::Target& target, OwnedFile& file) {
   return true;
 }
 
-// What follows the last checkpoint of a recording, on the checkpoints' own
-// thread: the deferred writes, the size kept ahead goes (`end`) and lasts,
-// and a new file that waited for its bytes to be durable takes its name; a
-// file that never held a frame goes.
-void EndRecording(RecordingFile::Target& target, std::uint64_t end, bool synced) {
+// The end of a recording, on the checkpoints' own thread: its last writes,
+// a step a sync (FileSink::DeferWrites); the size kept ahead goes with the
+// last step (`end`); a new file that waited for its bytes to be durable
+// takes its name; a file that never held a frame goes.
+void EndRecording(RecordingFile::Target& target, std::uint64_t end) {
   FileSink& file = *target.written;
-  if (target.deferred)
-    static_cast<void>(target.deferred->Make(
+  const auto cut = [&] {
+    if (target.listed) CutFile(target.syncing, end);
+  };
+  const auto sync = [&] { return SyncFile(target.syncing); };
+  bool synced = false;
+  if (target.deferred) {
+    synced = target.deferred->Make(
         [&](std::uint64_t offset, const iovec* parts, int count) { return file.WriteGatheredAt(offset, parts, count); },
-        [&] { return SyncFile(target.syncing); }));
-  if (target.listed && CutFile(target.syncing, end)) static_cast<void>(SyncFile(target.syncing));
+        sync, cut);
+  } else {
+    cut();
+    synced = sync();
+  }
   const bool toName = target.pending == RecordingFile::Pending::kNaming || target.madeUnderName;
   if (!toName) return;
   if (!target.listed || !synced) {
@@ -246,8 +254,7 @@ RecordingFile::~RecordingFile() {
   const std::uint64_t end = std::max(DataEnd(), target.deferred ? target.deferred->End() : 0);
   target.written = std::make_unique<FileSink>(TakeFile());
   const std::unique_ptr<Checkpoints> checkpoints = std::move(target.checkpoints);
-  checkpoints->Finish(
-      [target = std::shared_ptr<Target>(std::move(target_)), end](bool synced) { EndRecording(*target, end, synced); });
+  checkpoints->Finish([target = std::shared_ptr<Target>(std::move(target_)), end] { EndRecording(*target, end); });
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
