@@ -7,14 +7,19 @@
 // - a symbolic link is followed only where the user or the owner of its
 //   folder put it;
 // - a new file is made as any program makes one: its mode is 0666 less the
-//   umask, or what the folder's default ACL gives;
+//   umask, or what the folder's default ACL gives; it stays empty, holding
+//   the name, and is replaced as an existing file is;
 // - an existing file is examined without opening it for writing and
 //   replaced by a new file that has everything the old one had (owner,
 //   group, mode, extended attributes and so its ACL, inode flags); the new
 //   file has no name, or a passing one, until it holds a readable recording
-//   (FrameListed), and only then takes the old one's place, so that the path
-//   always names a readable recording; the old file's blocks are freed off
-//   the caller's thread (FileRelease.h);
+//   (FrameListed) that a sync has made durable (Checkpoints.h), and only
+//   then takes the old one's place, so that the path always names a
+//   readable recording, after a power cut too; the old file's blocks are
+//   freed off the caller's thread;
+// - the syncs run on a thread of their own: checkpoints while recording,
+//   and at the end the recording's last writes, a step a sync (DeferWrites),
+//   which the process waits for before it ends (Checkpoints::AwaitAll);
 // - where no such replacement can be made (a file with other names, a
 //   folder that takes no new file, attributes the process may not set or
 //   flags it cannot read; a file system that keeps no flags counts as one
