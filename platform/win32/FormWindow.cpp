@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/base/win32/Utf16.h"
 #include "platform/forms/SystemHandles.h"
@@ -35,11 +36,12 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
-      // The session ends once this returns: the forms go now (a recording
-      // is completed on disk), and so does the process.
+      // The session ends once this returns: the forms go now, and so does
+      // the process, through exit, whose handlers wait for the recording's
+      // last writes while its threads still run (ExitProcess stops them).
       if (wParam && sessionEndHandler) {
         sessionEndHandler();
-        ExitProcess(0);
+        std::exit(0);
       }
       return 0;
     case WM_SYSCOMMAND:  // the minimise button and the window menu's Minimize

@@ -41,9 +41,11 @@ class WindowsProgram : public ::testing::Test {
   }
   ~WindowsProgram() override { fs::remove_all(folder_); }
 
-  std::unique_ptr<RunningProgram> Start() {
-    return std::make_unique<RunningProgram>(WINE_RUN,
-                                            std::vector<std::string>{(folder_ / "texture-demo.exe").string()});
+  // With `slowSyncs`, every sync the program makes takes 300 ms more.
+  std::unique_ptr<RunningProgram> Start(bool slowSyncs = false) {
+    std::vector<std::string> command{WINE_RUN, (folder_ / "texture-demo.exe").string()};
+    if (slowSyncs) command.insert(command.begin(), {"LD_PRELOAD=" SLOW_SYNC, "SLOW_SYNC_MS=300"});
+    return std::make_unique<RunningProgram>("/usr/bin/env", command);
   }
   std::string Recording() const { return (folder_ / "test.avi").string(); }
   // F1, then `frames` frames more in the recording.
@@ -139,7 +141,8 @@ TEST_F(WindowsProgram, ReadOnlyRecordingIsRefusedUntouchedAndTheFormTakesNoKeyWh
 // The window's close command, from the title bar's button or from taskkill
 // (without /F), and the end of the session (wineboot's, as at log-off:
 // WM_QUERYENDSESSION, then WM_ENDSESSION) end the program as Esc does: the
-// recording is complete.
+// recording is complete. The syncs are slowed so that a program that ended
+// before its last writes had been made would show it.
 TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
   const std::pair<const char*, std::function<void(unsigned long)>> commands[] = {
       {"window manager", [](unsigned long window) { SendCloseCommand(window); }},
@@ -150,7 +153,7 @@ TEST_F(WindowsProgram, CloseCommandWhileRecordingLeavesACompleteFile) {
   for (const auto& [name, close] : commands) {
     SCOPED_TRACE(name);
     fs::remove(Recording());
-    auto program = Start();
+    auto program = Start(true);
     const unsigned long window = WaitForDrawnWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(RecordFrames(window, 24));

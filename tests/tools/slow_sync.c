@@ -1,6 +1,7 @@
 // Makes every sync of a file take SLOW_SYNC_MS milliseconds more (25 unless
 // set), as a slow disk or a USB stick does; preloaded into the recording
-// benchmark to show that no frame waits for a sync.
+// benchmark to show that no frame waits for a sync, and into a program whose
+// last writes must be made before it ends.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>
