@@ -162,6 +162,12 @@ std::vector<std::uint8_t> AviLayout::JunkTag() {
   return junk.Data();
 }
 
+std::vector<std::uint8_t> AviLayout::Filler(std::uint32_t size) {
+  RiffBuilder junk;
+  junk.Tag("JUNK").U32(size);
+  return junk.Data();
+}
+
 // ---- the structures kept in memory ----
 
 FileImage AviLayout::SwapBlock(FileImage block) { return std::exchange(block_, std::move(block)); }

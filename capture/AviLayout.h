@@ -108,6 +108,8 @@ class AviLayout {
   static std::vector<std::uint8_t> FrameHeader(std::uint32_t size);
   // The tag that makes a chunk filler.
   static std::vector<std::uint8_t> JunkTag();
+  // A filler chunk's header, for `size` bytes after it.
+  static std::vector<std::uint8_t> Filler(std::uint32_t size);
 
   // ---- the structures kept in memory ----
   // The newest index block, written with its first frame; `block` in its place.

@@ -84,7 +84,7 @@ WriteOrder ListingOrder(const AviLayout& layout, const NewestListing& newest) {
 }
 
 WriteOrder ClosedPartOrder(const AviLayout& layout) {
-  return {layout.HeadersThroughSuperCount(), layout.TotalFrames(), layout.PartSizes()};
+  return {layout.HeadersThroughSuperCount(), layout.TotalFrames()};
 }
 
 bool OrderedWriter::Write(const FileRange& range) {

@@ -47,7 +47,8 @@ struct NewestListing {
 // whole frames.
 WriteOrder ListingOrder(const AviLayout& layout, const NewestListing& newest);
 
-// The counts and the sizes of a RIFF part just closed.
+// The counts that a RIFF part just closed changes, and the first RIFF's
+// size; its own sizes follow them.
 WriteOrder ClosedPartOrder(const AviLayout& layout);
 
 // Writes stretches of the file as the layout's images hold them.

@@ -49,6 +49,7 @@ bool AviWriter::SetFormat(const void* format, std::uint32_t size) {
   layout_.PutSuperIndex(superIndex_, 0);
   PutCounts();
   layout_.PutPartSizes(end_, end_);
+  durableEnd_ = end_;
   formatSet_ = true;
   return true;
 }
@@ -127,6 +128,7 @@ bool AviWriter::WriteFrame(const void* data, std::uint32_t size) {
   }
   riffFrames_.push_back(frame);
   end_ = frame.offset + 8 + size + (size & 1u);
+  if (layout_.PartNumber() == 1) undurable_.push_back({end_, sink_->Point()});
   ++counts_.totalFrames;
   if (layout_.PartNumber() == 1) ++counts_.firstRiffFrames;
   counts_.largestFrame = std::max(counts_.largestFrame, size);
@@ -165,6 +167,8 @@ void AviWriter::TakeBack(const Listing& before, bool newBlock, FileImage previou
   const WriteOrder listing = ListingOrder(layout_, Newest(newBlock));
   if (!newBlock) layout_.PutBlockCount(blockAt_, Size32(riffFrames_.size() - 1 - blockFirst_));
   riffFrames_.pop_back();
+  if (!undurable_.empty() && undurable_.back().end > before.end) undurable_.pop_back();
+  durableEnd_ = std::min(durableEnd_, before.end);
   --counts_.totalFrames;
   if (layout_.PartNumber() == 1) --counts_.firstRiffFrames;
   end_ = before.end;
@@ -179,7 +183,7 @@ void AviWriter::TakeBack(const Listing& before, bool newBlock, FileImage previou
   counts_.largestFrame = before.largestFrame;
   layout_.PutSuperIndex(superIndex_, superIndex_.empty() ? 0 : superIndex_.size() - 1);
   PutCounts();
-  layout_.PutPartSizes(end_, end_);
+  layout_.PutPartSizes(MoviEnd(), RiffEnd());
   sink_->CutTo(end_);
   // What cannot be written back now is written when the RIFF closes.
   static_cast<void>(ordered_.WriteInOrder(listing.ReversedWithin(end_)));
@@ -196,8 +200,34 @@ bool AviWriter::PublishFrame(bool listedAhead) {
     superIndex_.back().frames = Size32(entry + 1);
   layout_.PutSuperIndex(superIndex_, superIndex_.size() - 1);
   PutCounts();
-  layout_.PutPartSizes(end_, end_);
+  layout_.PutPartSizes(MoviEnd(), RiffEnd());
   return ordered_.WriteInOrder(ListingOrder(layout_, Newest(listedAhead)));
+}
+
+// Where the open RIFF's 'movi' list says it ends. The first RIFF's ends
+// with its newest durable frame: where the file has no 'idx1' yet (a
+// recording cut short), the platform's reader walks that list for frames,
+// and refuses a file whose list holds a frame lost to a power cut. Its
+// frames past that end are listed all the same, by the indexes.
+std::uint64_t AviWriter::MoviEnd() {
+  if (layout_.PartNumber() != 1) return end_;
+  for (; !undurable_.empty() && sink_->DurableTo(undurable_.front().point); undurable_.pop_front())
+    durableEnd_ = undurable_.front().end;
+  return durableEnd_;
+}
+
+// Where the open RIFF's size says it ends. The first RIFF's size lies pages
+// away from its 'movi' size, so that a power cut may keep the newer of
+// either alone: it claims the room the sink keeps durable ahead of the
+// data, within the part's limit, so that no 'movi' size written meanwhile
+// reaches past it. Where the sink keeps no room ahead, or the data has
+// caught up with it, it ends with the data.
+std::uint64_t AviWriter::RiffEnd() {
+  // Even, as every chunk's end is.
+  const std::uint64_t claim =
+      layout_.PartNumber() == 1 ? std::min(sink_->DurableSize(), layout_.RiffPartSize()) & ~std::uint64_t{1} : 0;
+  claimedEnd_ = claim >= end_ + 8 ? claim : end_;
+  return claimedEnd_;
 }
 
 // The counts of 'avih', 'strh' and 'dmlh' as they now stand.
@@ -266,21 +296,42 @@ bool AviWriter::CloseRiff() {
   layout_.SwapBlock({});
   const std::uint64_t moviEnd = end_;
   if (layout_.PartNumber() == 1) counts_.hasIdx1 = Append(layout_.LegacyIndex(riffFrames_));
+  // While recording, the first RIFF keeps the size it claimed, filler
+  // after its indexes, and the next part begins past it: a power cut may
+  // keep that size or the one written now, and either holds what it had.
+  if (layout_.PartNumber() == 1 && !finished_ && claimedEnd_ >= end_ + 8) {
+    const std::vector<std::uint8_t> filler = AviLayout::Filler(Size32(claimedEnd_ - end_ - 8));
+    if (sink_->WriteAt(end_, filler.data(), filler.size())) {
+      sink_->ExtendTo(claimedEnd_);
+      end_ = claimedEnd_;
+    }
+  }
   sink_->EndStep();  // the sizes claim the indexes once they are durable
   riffFrames_.clear();
+  undurable_.clear();
   blocks_.clear();
   blockOpen_ = false;
   riffOpen_ = false;
   layout_.PutPartSizes(moviEnd, end_);
   PutCounts();
-  closedSizesPending_ = !ordered_.WriteInOrder(ClosedPartOrder(layout_));
+  closedSizesPending_ = !WriteClosedPart();
   return true;
+}
+
+// The closed part's counts and sizes, its 'movi' size in a step of its own:
+// that list reaches the part's index only once the main header says the
+// file has 'idx1', which the platform's reader then goes by instead of
+// walking the list, where it would stop at the index.
+bool AviWriter::WriteClosedPart() {
+  if (!ordered_.WriteInOrder(ClosedPartOrder(layout_))) return false;
+  sink_->EndStep();
+  return ordered_.Write(layout_.PartSizes());
 }
 
 // A further RIFF part for the frames past the limit, once the one before it
 // stands complete on disk.
 bool AviWriter::OpenRiff() {
-  if (closedSizesPending_ && !ordered_.WriteInOrder(ClosedPartOrder(layout_))) return false;
+  if (closedSizesPending_ && !WriteClosedPart()) return false;
   closedSizesPending_ = false;
   if (superIndex_.size() >= AviLayout::kSuperIndexCapacity - 1) return false;
   const std::uint64_t start = end_;
@@ -301,7 +352,7 @@ void AviWriter::Finish() {
   if (riffOpen_)
     static_cast<void>(CloseRiff());
   else if (closedSizesPending_)
-    static_cast<void>(ordered_.WriteInOrder(ClosedPartOrder(layout_)));
+    static_cast<void>(WriteClosedPart());
 }
 
 }  // namespace capture

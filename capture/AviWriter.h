@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -61,9 +62,12 @@ class AviWriter {
   Listing CurrentListing() const;
   void TakeBack(const Listing& before, bool newBlock, FileImage previousBlock);
   void PutCounts();
+  std::uint64_t RiffEnd();
+  std::uint64_t MoviEnd();
   void MarkJunk(const std::vector<std::uint64_t>& blocks);
   void AdvanceCloses();
   [[nodiscard]] bool CloseRiff();
+  [[nodiscard]] bool WriteClosedPart();
   [[nodiscard]] bool OpenRiff();
 
   std::unique_ptr<WriteSink> sink_;
@@ -75,7 +79,15 @@ class AviWriter {
   bool riffOpen_ = false;            // a RIFF takes frames; false between a close and the next open
   bool closedSizesPending_ = false;  // the closed RIFF's sizes are still to be written
 
-  std::uint64_t end_ = 0;  // where the next chunk goes
+  std::uint64_t end_ = 0;         // where the next chunk goes
+  std::uint64_t claimedEnd_ = 0;  // where the open RIFF's size says it ends
+  // The first RIFF's frames not yet known durable: where each ends, and the
+  // sink's point after it was written; and the end of those that are.
+  struct WrittenFrame {
+    std::uint64_t end, point;
+  };
+  std::deque<WrittenFrame> undurable_;
+  std::uint64_t durableEnd_ = 0;
   AviCounts counts_;
 
   std::uint64_t blockAt_ = 0;          // the open RIFF's newest index block: an 'ix00' with room

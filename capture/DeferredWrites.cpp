@@ -21,16 +21,15 @@ void DeferredWrites::EndStep() {
 }
 
 bool DeferredWrites::Make(const Write& write, const std::function<bool()>& sync,
-                          const std::function<void()>& last) const {
+                          const std::function<bool()>& last) const {
   for (std::size_t i = 0; i < steps_.size(); ++i) {
     for (const Taken& taken : steps_[i]) {
       const iovec part{const_cast<std::uint8_t*>(taken.bytes.data()), taken.bytes.size()};
       if (!write(taken.offset, &part, 1)) return false;
     }
-    if (i + 1 == steps_.size()) last();
-    if ((!steps_[i].empty() || i == 0 || i + 1 == steps_.size()) && !sync()) return false;
+    if ((!steps_[i].empty() || i == 0) && !sync()) return false;
   }
-  return true;
+  return !last() || sync();
 }
 
 }  // namespace capture

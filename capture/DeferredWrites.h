@@ -22,9 +22,10 @@ class DeferredWrites {
   std::uint64_t End() const { return end_; }
 
   using Write = std::function<bool(std::uint64_t offset, const iovec* parts, int count)>;
-  // Makes the writes, a step at a time, `sync` after each, `last` before the
-  // last sync; stops at the first that fails. False then.
-  bool Make(const Write& write, const std::function<bool()>& sync, const std::function<void()>& last) const;
+  // Makes the writes, a step at a time, `sync` after each, then `last`,
+  // which relies on them all, with a sync of its own where it changed the
+  // file (true); stops at the first that fails. False then.
+  bool Make(const Write& write, const std::function<bool()>& sync, const std::function<bool()>& last) const;
 
  private:
   struct Taken {

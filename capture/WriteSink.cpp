@@ -65,15 +65,35 @@ bool FileSink::WriteAll(std::uint64_t offset, const iovec* parts, int count) {
 void FileSink::CutTo(std::uint64_t size) {
   if (!CutFile(file_, size)) return;
   dataEnd_ = std::min(dataEnd_, size);
-  sizeAhead_ = size;
+  // Extended back at once: sizes that claim the room kept ahead stay within the file.
+  if (sizeAhead_ > size && !CutFile(file_, sizeAhead_)) {
+    sizeAhead_ = durableSize_ = unseenSize_ = size;
+    extensions_.clear();
+  }
 }
 
-void FileSink::KeepSizeAhead() {
-  const std::uint64_t ahead = std::max(kBytesAhead, kFramesAhead * latestWrite_);
+void FileSink::KeepSizeAhead() { Extend(dataEnd_, latestWrite_); }
+
+void FileSink::KeepSizeAheadOf(std::uint64_t size, bool unseen) {
+  if (Extend(0, size) && unseen) unseenSize_ = sizeAhead_;
+}
+
+bool FileSink::Extend(std::uint64_t end, std::uint64_t latest) {
+  const std::uint64_t ahead = std::max(kBytesAhead, kFramesAhead * latest);
   // Extended again once half the room is used, so that a size made durable
   // by one checkpoint covers what is listed until the next.
-  if (sizeAhead_ >= dataEnd_ + ahead / 2) return;
-  if (CutFile(file_, dataEnd_ + ahead)) sizeAhead_ = dataEnd_ + ahead;
+  if (sizeAhead_ >= end + ahead / 2 || !CutFile(file_, end + ahead)) return false;
+  sizeAhead_ = end + ahead;
+  extensions_.push_back({sizeAhead_, Point()});
+  return true;
+}
+
+std::uint64_t FileSink::DurableSize() {
+  while (!extensions_.empty() && DurableTo(extensions_.front().point)) {
+    durableSize_ = std::max(durableSize_, extensions_.front().size);
+    extensions_.erase(extensions_.begin());
+  }
+  return std::max(durableSize_, unseenSize_);
 }
 
 }  // namespace capture

@@ -2,8 +2,10 @@
 // end off after a failed write.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/IoVec.h"
 #include "platform/base/OwnedFile.h"
@@ -40,6 +42,13 @@ class WriteSink {
   // Whether what was written before `point` is durable now, so that writes
   // relying on it may go; deferred writes go in a step of their own instead.
   virtual bool DurableTo(std::uint64_t /*point*/) { return true; }
+  // How far a size in the data may claim the bytes beyond it: a file size
+  // that a power cut can no longer take away (the bytes past the data read
+  // as zeros). Zero where the sink keeps none; never past the data's end then.
+  virtual std::uint64_t DurableSize() { return 0; }
+  // The data reaches `end` now, the bytes from the last write on zeros,
+  // which the sink's durable size holds.
+  virtual void ExtendTo(std::uint64_t /*end*/) {}
 };
 
 // A file through its descriptor (handle, on Windows), which the sink owns
@@ -57,7 +66,10 @@ class FileSink : public WriteSink {
 
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override;
   bool WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) override;
+  // Where the size is kept ahead, the file keeps it: the bytes past `size` become zeros.
   void CutTo(std::uint64_t size) override;
+  std::uint64_t DurableSize() override;
+  void ExtendTo(std::uint64_t end) override { dataEnd_ = std::max(dataEnd_, end); }
   // The file, given up: the sink writes no more.
   platform::OwnedFile TakeFile() { return std::move(file_); }
 
@@ -71,7 +83,12 @@ class FileSink : public WriteSink {
   // file (zeros where their bytes were lost), not past its end, as long as
   // the size reaches the disk first (a checkpoint). The size is extended
   // without allocating anything; the end goes again when the recording is.
+  // A size once durable (DurableTo) is the file's DurableSize.
   void KeepSizeAhead();
+  // The same before the first write, of `size` bytes. A file that no reader
+  // finds before a checkpoint has made that size durable (`unseen`: it
+  // takes its name only then) gives it as its DurableSize at once.
+  void KeepSizeAheadOf(std::uint64_t size, bool unseen);
   // Where the data written ends.
   std::uint64_t DataEnd() const { return dataEnd_; }
   // After a write of `needed` bytes found no room (`error`: ENOSPC or
@@ -80,6 +97,9 @@ class FileSink : public WriteSink {
   virtual bool MakeRoom(std::uint64_t needed, int error);
 
  private:
+  // Keeps the size ahead of data ending at `end` by room for kFramesAhead
+  // writes of `latest` bytes; true when it extended the file.
+  bool Extend(std::uint64_t end, std::uint64_t latest);
   // Whether a write of `needed` bytes that failed with errno is worth trying again.
   bool RoomMadeAfterFailure(std::uint64_t needed);
   // Writes all the parts at `offset`, going on where a write stops short.
@@ -88,6 +108,12 @@ class FileSink : public WriteSink {
   platform::OwnedFile file_;
   std::uint64_t dataEnd_ = 0;
   std::uint64_t sizeAhead_ = 0;  // the file's size where KeepSizeAhead set it
+  struct Extension {
+    std::uint64_t size, point;  // the size set, and the point after it
+  };
+  std::vector<Extension> extensions_;  // not yet durable, oldest first
+  std::uint64_t durableSize_ = 0;
+  std::uint64_t unseenSize_ = 0;  // the size KeepSizeAheadOf set for an unseen file
   std::uint64_t latestWrite_ = 0;
 };
 

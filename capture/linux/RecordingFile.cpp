@@ -392,8 +392,8 @@ void SyncFolderAtNextCheckpoint(RecordingFile::Target& target) {
 }
 
 // The end of a recording, on the checkpoints' own thread: its last writes,
-// a step a sync (FileSink::DeferWrites); the size kept ahead goes with the
-// last step (`end`, where the data ends, or none); a new file that waited
+// a step a sync (FileSink::DeferWrites); then the size kept ahead goes
+// (`end`, where the data ends, or none), once no size claims it; a new file that waited
 // for its bytes to be durable takes its name; the old file is closed, which
 // frees its blocks; a file never named goes; the file's lock is given up
 // and its pages dropped from the page cache (a FUSE file system drops them
@@ -401,9 +401,7 @@ void SyncFolderAtNextCheckpoint(RecordingFile::Target& target) {
 // milliseconds the next F1 would wait for).
 void EndRecording(RecordingFile::Target& target, std::optional<std::uint64_t> end) {
   const int fd = target.synced->Get();
-  const auto cut = [&] {
-    if (end) CutFile(*target.synced, *end);
-  };
+  const auto cut = [&] { return end && CutFile(*target.synced, *end); };
   const auto sync = [&] { return SyncFile(*target.synced); };
   bool synced = false;
   if (target.deferred) {
@@ -538,7 +536,10 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
 // a file-size limit it would meet, or blocks it would lack, fail it before
 // it begins.
 bool RecordingFile::BeginWriting(std::uint64_t size) {
-  if (!target_->stale) return true;
+  if (!target_->stale) {
+    KeepSizeAheadOf(size, target_->pending == Pending::kNaming);
+    return true;
+  }
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
     errno = EFBIG;

@@ -210,14 +210,12 @@ bool NameNewFile(RecordingFile::Target& target, OwnedFile& file) {
 }
 
 // The end of a recording, on the checkpoints' own thread: its last writes,
-// a step a sync (FileSink::DeferWrites); the size kept ahead goes with the
-// last step (`end`); a new file that waited for its bytes to be durable
+// a step a sync (FileSink::DeferWrites); then the size kept ahead goes
+// (`end`), once no size claims it; a new file that waited for its bytes to be durable
 // takes its name; a file that never held a frame goes.
 void EndRecording(RecordingFile::Target& target, std::uint64_t end) {
   FileSink& file = *target.written;
-  const auto cut = [&] {
-    if (target.listed) CutFile(target.syncing, end);
-  };
+  const auto cut = [&] { return target.listed && CutFile(target.syncing, end); };
   const auto sync = [&] { return SyncFile(target.syncing); };
   bool synced = false;
   if (target.deferred) {
@@ -315,9 +313,13 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   return nullptr;
 }
 
-// The writes go as they are: a file replaced takes the new one's name only
-// once it holds a frame, and its bytes are durable.
-bool RecordingFile::BeginWriting(std::uint64_t size) { return FileSink::BeginWriting(size); }
+// The writes go as they are, the file's size ahead of them from the first
+// on: a file replaced takes the new one's name only once it holds a frame,
+// and its bytes are durable.
+bool RecordingFile::BeginWriting(std::uint64_t size) {
+  KeepSizeAheadOf(size, target_->pending == Pending::kNaming);
+  return true;
+}
 
 bool RecordingFile::WriteGatheredAt(std::uint64_t offset, const iovec* parts, int count) {
   if (target_->deferred) {

@@ -26,6 +26,7 @@
 #include "capture/Checkpoints.h"
 #include "capture/RecordingFile.h"
 #include "tests/support/CutStates.h"
+#include "tests/support/PlatformAviReader.h"
 #include "tests/support/Program.h"
 #include "tests/support/RawVideoFormat.h"
 #include "tests/support/RiffReader.h"
@@ -252,20 +253,50 @@ std::vector<testing_support::IndexedFrame> ListedFrames(const std::vector<std::u
   return frames;
 }
 
+// The frames of the first RIFF part as the platform's reader finds them:
+// those its 'movi' list holds, which it walks unless the main header says
+// the file has 'idx1'. Null where it walks the list and finds a chunk there
+// that is not a frame.
+std::optional<std::uint64_t> FirstPartFrames(const std::vector<std::uint8_t>& bytes) {
+  constexpr std::uint32_t kHasIndex = 0x10;
+  const auto movi = Find(bytes, 0, bytes.size(), "movi");
+  if (!movi) return 0;
+  const bool walked = (Field(bytes, 44, 4) & kHasIndex) == 0;
+  const std::uint64_t end = *movi + Field(bytes, *movi - 4, 4);
+  std::uint64_t frames = 0;
+  for (std::uint64_t at = *movi + 4; at + 8 <= end;) {
+    const std::uint64_t size = Field(bytes, at + 4, 4);
+    if (TagAt(bytes, at, "00db"))
+      ++frames;
+    else if (walked)
+      return std::nullopt;
+    at += 8 + size + (size & 1);
+  }
+  return frames;
+}
+
+// What the readers make of a new recording.
+struct Check {
+  std::string faults;      // "" where there are none
+  bool misnested = false;  // a list reaches past the one it lies in, which `faults` leaves out
+};
+
 // What is wrong with a new recording of `bytes`, whose first `whole` frames
-// must be there whole; "" when nothing is. `nesting` gets what our reader
-// finds of chunks whose sizes reach past the list they lie in.
-std::string NewRecordingFaults(const std::vector<std::uint8_t>& bytes, std::uint64_t whole, const std::string& path,
-                               std::string& nesting) {
+// must be there whole. With `mayMisnest`, a list that reaches past the one
+// it lies in, and the platform's reader refusing the file for it, are no fault.
+Check NewRecordingFaults(const std::vector<std::uint8_t>& bytes, std::uint64_t whole, const std::string& path,
+                         bool mayMisnest) {
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  std::string faults;
+  Check check;
+  std::string& faults = check.faults;
   try {
     const testing_support::RiffFile file(path, false, testing_support::RiffEnd::kMayBeCut);
   } catch (const std::exception& error) {
-    nesting = error.what();
+    check.misnested = mayMisnest;
+    if (!mayMisnest) faults += std::string("our reader: ") + error.what() + "; ";
   }
   const auto listed = ListedFrames(bytes, faults);
   if (listed.size() < whole) faults += "lists " + std::to_string(listed.size()) + " frames; ";
@@ -292,7 +323,30 @@ std::string NewRecordingFaults(const std::vector<std::uint8_t>& bytes, std::uint
   const std::string errors = testing_support::CommandOutput("timeout -k 5 120 gst-launch-1.0 filesrc location=" + word +
                                                             " ! avidemux ! fakesink 2>&1 | grep -e ERROR -e WARN");
   if (!errors.empty() || std::stoull(streamed) < whole) faults += "GStreamer: " + streamed + " " + errors + "; ";
-  return faults;
+  // The platform's reader goes by the first part's 'idx1', else by the
+  // frames its 'movi' list holds: those a checkpoint had made durable when
+  // the newest frame before the cut was written. Its first and last frame
+  // read against the recorder's.
+  if (check.misnested) return check;
+  const std::optional<std::uint64_t> inMovi = FirstPartFrames(bytes);
+  if (!inMovi) {
+    faults += "the first part's 'movi' list holds frames lost; ";
+    return check;
+  }
+  std::vector<std::uint8_t> read;
+  const auto services =
+      testing_support::ReadThroughPlatformAviServices(path, static_cast<std::uint32_t>(*inMovi), read);
+  std::vector<std::uint8_t> expected;
+  for (const std::uint64_t n : {std::uint64_t{0}, *inMovi - 1})
+    if (*inMovi > n) {
+      const std::vector<std::uint8_t> frame = FrameBytes(n);
+      expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+  if (*inMovi == 1) expected.resize(kFrameSize);
+  if (services && (!services->starts_with("length ") || !services->ends_with(" read " + std::to_string(*inMovi)) ||
+                   read != expected))
+    faults += "Wine: " + *services + "; ";
+  return check;
 }
 
 struct Scenario {
@@ -401,8 +455,8 @@ TEST_P(PowerCutTest, LeavesTheOldRecordingOrANewOneReadToItsEnd) {
     for (const auto loss : {CutStates::Loss::kAll, CutStates::Loss::kNone}) cut(events, loss);
   for (int draw = 0; draw < 300; ++draw) cut(random() % (cuts.Events() + 1), CutStates::Loss::kPages);
 
-  int oldKept = 0, newRead = 0, none = 0;
-  std::vector<std::future<std::pair<std::string, std::string>>> checks;
+  int oldKept = 0, newRead = 0, none = 0, mixed = 0;
+  std::vector<std::future<Check>> checks;
   int worker = 0;
   for (const auto& [state, how] : states) {
     // Where there was no recording, an empty file holding the name is none either.
@@ -415,31 +469,37 @@ TEST_P(PowerCutTest, LeavesTheOldRecordingOrANewOneReadToItsEnd) {
       ++oldKept;
       continue;
     }
+    // Written over in place, the file holds pages of both recordings until
+    // the first checkpoint has ended: no promise is made for it before.
+    if (scenario.old == Scenario::Old::kInPlace && state.mark == 0) {
+      ++mixed;
+      continue;
+    }
     ++newRead;
     const std::string copy = folder + "/state" + std::to_string(worker++ % 8) + ".avi";
-    checks.push_back(std::async(std::launch::deferred, [&state = state, &how = how, copy] {
-      std::string nesting;
-      const std::string found = NewRecordingFaults(state.bytes, state.mark, copy, nesting);
-      return std::pair(found.empty() ? found : how + found, nesting);
+    checks.push_back(std::async(std::launch::deferred, [&state = state, &how = how, copy, &scenario] {
+      Check check = NewRecordingFaults(state.bytes, state.mark, copy, scenario.old == Scenario::Old::kInPlace);
+      if (!check.faults.empty()) check.faults = how + check.faults;
+      return check;
     }));
   }
   // Eight readers at a time, each on a copy of its own.
   std::vector<std::string> faults;
   int misnested = 0;
   for (std::size_t first = 0; first < checks.size(); first += 8) {
-    std::vector<std::future<std::pair<std::string, std::string>>> running;
+    std::vector<std::future<Check>> running;
     for (std::size_t i = first; i < std::min(checks.size(), first + 8); ++i)
       running.push_back(std::async(std::launch::async, [&checks, i] { return checks[i].get(); }));
-    for (auto& check : running) {
-      auto [found, nesting] = check.get();
-      if (!found.empty()) faults.push_back(std::move(found));
-      misnested += !nesting.empty();
+    for (auto& future : running) {
+      Check check = future.get();
+      if (!check.faults.empty()) faults.push_back(std::move(check.faults));
+      misnested += check.misnested;
     }
   }
   std::printf(
-      "%s: %zu events, %zu states: the old recording %d, a new one %d, nothing %d; %zu faulty; in %d a list's "
-      "size is past the one it lies in\n",
-      scenario.name, cuts.Events(), states.size(), oldKept, newRead, none, faults.size(), misnested);
+      "%s: %zu events, %zu states: the old recording %d, a new one %d, nothing %d, both before a checkpoint %d; %zu "
+      "faulty, %d misnested\n",
+      scenario.name, cuts.Events(), states.size(), oldKept, newRead, none, mixed, faults.size(), misnested);
   std::map<std::string, int> kinds;  // each reader's faults, by the reader
   for (const std::string& found : faults)
     for (std::size_t at = found.find(": ") + 2; at < found.size();) {

@@ -73,6 +73,9 @@ class MediaTest : public ::testing::Test {
       ASSERT_TRUE(line.has_value());
       if (line->rfind("frame ", 0) == 0) last = std::stoi(line->substr(6));
     }
+    // Its 'movi' list holds the frames a checkpoint made durable: one, at least.
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return RiffFile(path, false, testing_support::RiffEnd::kMayBeCut).Part(0).Get("movi").size > 4; }));
     writer.Kill(SIGKILL);
     writer.WaitForExit(10000);
     const int whole = static_cast<int>(
@@ -83,14 +86,11 @@ class MediaTest : public ::testing::Test {
     EXPECT_LE(byGStreamer, whole);
     std::printf("killed with %d whole frames on disk: ffmpeg decodes %d, GStreamer %d\n", whole, byFfmpeg, byGStreamer);
     // The platform's reader goes by the first part's 'idx1' once it has
-    // one, else by what its 'movi' list holds: the frames listed.
+    // one, else by what its 'movi' list holds: the frames made durable.
     const RiffFile file(path, true, testing_support::RiffEnd::kMayBeCut);
-    const std::uint32_t listed =
-        file.Parts().size() > 1
-            ? static_cast<std::uint32_t>(testing_support::FrameChunks(file.Part(0)).size())
-            : static_cast<std::uint32_t>(
-                  testing_support::ReadOpenDmlIndexes(file, testing_support::RiffEnd::kMayBeCut).size());
-    testing_support::ExpectReadByPlatformAviServices(path, listed, testing_support::RiffEnd::kMayBeCut);
+    testing_support::ExpectReadByPlatformAviServices(
+        path, static_cast<std::uint32_t>(testing_support::FrameChunks(file.Part(0)).size()),
+        testing_support::RiffEnd::kMayBeCut);
   }
 
   const std::string path = testing::TempDir() + "media_test_" + std::to_string(getpid()) + ".avi";

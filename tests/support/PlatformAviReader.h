@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/RiffReader.h"
 
@@ -19,5 +21,13 @@ namespace testing_support {
 // Skips, with a note, where the build found no cross compiler or Wine.
 void ExpectReadByPlatformAviServices(const std::string& path, std::uint32_t framesToRead,
                                      RiffEnd end = RiffEnd::kWhole);
+
+// What those services make of the file at `path` when its first
+// `framesToRead` frames are read: "length L read N" (the stream's length as
+// they report it, the frames read) or the call that failed, with the first
+// and the last frame read in `frames`. Nothing where the build found no
+// cross compiler or Wine.
+std::optional<std::string> ReadThroughPlatformAviServices(const std::string& path, std::uint32_t framesToRead,
+                                                          std::vector<std::uint8_t>& frames);
 
 }  // namespace testing_support

@@ -51,7 +51,7 @@ RiffFile::RiffFile(const std::string& path, bool readMovi, RiffEnd end)
     : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
   struct stat info {};
   if (fd_ && fstat(fd_.Get(), &info) == 0) size_ = static_cast<std::uint64_t>(info.st_size);
-  parts_ = ReadChunks(0, size_, readMovi, end == RiffEnd::kMayBeCut);
+  parts_ = ReadChunks(0, size_, readMovi, end == RiffEnd::kMayBeCut ? CutAllowed::kAtEnd : CutAllowed::kNowhere);
 }
 
 std::vector<std::uint8_t> RiffFile::Bytes(std::uint64_t offset, std::size_t size) const {
@@ -76,9 +76,11 @@ std::uint16_t RiffFile::U16(std::uint64_t offset) const {
   return b.size() < 2 ? 0 : static_cast<std::uint16_t>(b[0] | b[1] << 8);
 }
 
-std::vector<RiffChunk> RiffFile::ReadChunks(std::uint64_t from, std::uint64_t to, bool readMovi, bool mayBeCut) const {
+std::vector<RiffChunk> RiffFile::ReadChunks(std::uint64_t from, std::uint64_t to, bool readMovi, CutAllowed cut) const {
   std::vector<RiffChunk> chunks;
+  bool afterMovi = false;
   while (from < to) {
+    const bool mayBeCut = cut == CutAllowed::kAtEnd || (cut == CutAllowed::kAfterMovi && afterMovi);
     const auto header = Bytes(from, 12);
     RiffChunk chunk{std::string(header.begin(), header.begin() + std::min<std::ptrdiff_t>(4, std::ssize(header))),
                     "",
@@ -86,7 +88,7 @@ std::vector<RiffChunk> RiffFile::ReadChunks(std::uint64_t from, std::uint64_t to
                     U32(from + 4),
                     {}};
     const std::uint64_t end = from + 8 + chunk.size;
-    // Zeros past the last part: the room a writer keeps ahead of its data.
+    // Zeros: the room a writer keeps ahead of its data.
     if (mayBeCut && header.size() >= 8 &&
         std::all_of(header.begin(), header.begin() + 8, [](auto b) { return b == 0; }))
       break;
@@ -98,7 +100,11 @@ std::vector<RiffChunk> RiffFile::ReadChunks(std::uint64_t from, std::uint64_t to
     }
     if ((chunk.id == "RIFF" || chunk.id == "LIST") && header.size() == 12) {
       chunk.listType.assign(header.begin() + 8, header.end());
-      if (readMovi || chunk.listType != "movi") chunk.children = ReadChunks(from + 12, end, readMovi, false);
+      if (readMovi || chunk.listType != "movi")
+        chunk.children =
+            ReadChunks(from + 12, end, readMovi,
+                       cut == CutAllowed::kAtEnd && chunk.id == "RIFF" ? CutAllowed::kAfterMovi : CutAllowed::kNowhere);
+      afterMovi = afterMovi || chunk.listType == "movi";
     }
     chunks.push_back(chunk);
     // A chunk of odd size is followed by a pad byte, which a parent may leave out at its end.

@@ -28,7 +28,9 @@ struct RiffChunk {
 
 // How a file may end: whole, or cut short inside a chunk after its last
 // complete RIFF part, or followed by zeros (a writer killed midway, which
-// keeps the file's size ahead of its data).
+// keeps the file's size ahead of its data). A RIFF part may then hold,
+// after its 'movi' list, the room kept ahead of it: zeros, or frames its
+// listing does not reach yet, some of their pages lost to a power cut.
 enum class RiffEnd { kWhole, kMayBeCut };
 
 class RiffFile {
@@ -43,7 +45,10 @@ class RiffFile {
   std::uint16_t U16(std::uint64_t offset) const;
 
  private:
-  std::vector<RiffChunk> ReadChunks(std::uint64_t from, std::uint64_t to, bool readMovi, bool mayBeCut) const;
+  // Where the chunks may end early (RiffEnd::kMayBeCut): nowhere, at their
+  // end, or after a 'movi' list (within a RIFF part).
+  enum class CutAllowed { kNowhere, kAtEnd, kAfterMovi };
+  std::vector<RiffChunk> ReadChunks(std::uint64_t from, std::uint64_t to, bool readMovi, CutAllowed cut) const;
   std::string path_;
   platform::UniqueFd fd_;
   std::uint64_t size_ = 0;
