@@ -32,7 +32,8 @@
 // On Windows the file is held open for writing with no one else writing
 // (that refuses a read-only file and a file another recorder has open), a
 // new file is made under a passing name and takes the old one's place with
-// ReplaceFileW, which gives it the old one's attributes and security; the
+// ReplaceFileW, which gives it the old one's attributes and security (where
+// there is none, an empty file made under the name holds it meanwhile); the
 // old file goes aside under a passing name until then, so that a kill
 // midway leaves it for the next start to give the name back to; a
 // recording that filled the drive gives the old one up for room as on Linux.

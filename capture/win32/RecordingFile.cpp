@@ -128,7 +128,7 @@ struct RecordingFile::Target {
   OwnedFile old;
   std::uint32_t oldVolume = 0;
   std::uint64_t oldIndex = 0;
-  bool madeUnderName = false;  // a new file under the path's name, not yet held without the right to delete it
+  bool madeUnderName = false;  // `old` is an empty file made for the recording: it goes where nothing replaces it
   bool listed = false;         // a frame is listed
   // The checkpoints' own handle of the written file. Closing and opening
   // the file again for its name needs it closed: the first checkpoint holds
@@ -167,27 +167,21 @@ bool NameNewFile(RecordingFile::Target& target, OwnedFile& file) {
   FileId newId;
   if (!Identify(file.Get(), newId, info)) return false;
   // Another file put in the old one's place meanwhile keeps it.
-  if (target.pending == RecordingFile::Pending::kNaming &&
-      NamedFile(target.path) != FileId{target.oldVolume, target.oldIndex}) {
+  if (NamedFile(target.path) != FileId{target.oldVolume, target.oldIndex}) {
     errno = EEXIST;
     return false;
   }
   file.Reset();
   target.old.Reset();
-  bool replaced = true;
-  DWORD replaceError = ERROR_SUCCESS;
-  if (target.pending == RecordingFile::Pending::kNaming) {
-    const auto [folder, name] = SplitPath(target.path);
-    const std::wstring aside =
-        folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), 0, Passing::kOld));
-    DeleteFileW(aside.c_str());  // an earlier recording's of this process
-    replaced = ReplaceFileW(target.path.c_str(), target.passingPath.c_str(), aside.c_str(),
-                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    replaceError = GetLastError();
-    if (replaced) DeleteFileW(aside.c_str());
-  }
-  const bool named = replaced || target.pending == RecordingFile::Pending::kNothing;
-  OwnedFile reopened = OpenFile(named ? target.path : target.passingPath, named ? kWriting : kNew, OPEN_EXISTING);
+  const auto [folder, name] = SplitPath(target.path);
+  const std::wstring aside =
+      folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), 0, Passing::kOld));
+  DeleteFileW(aside.c_str());  // an earlier recording's of this process
+  const bool replaced = ReplaceFileW(target.path.c_str(), target.passingPath.c_str(), aside.c_str(),
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  const DWORD replaceError = GetLastError();
+  if (replaced) DeleteFileW(aside.c_str());
+  OwnedFile reopened = OpenFile(replaced ? target.path : target.passingPath, replaced ? kWriting : kNew, OPEN_EXISTING);
   FileId reopenedId;
   if (!reopened || !Identify(reopened.Get(), reopenedId, info) || reopenedId != newId) {
     // The file is no longer where it was left: someone else's now, or a
@@ -226,10 +220,10 @@ void EndRecording(RecordingFile::Target& target, std::uint64_t end) {
     cut();
     synced = sync();
   }
-  const bool toName = target.pending == RecordingFile::Pending::kNaming || target.madeUnderName;
-  if (!toName) return;
+  if (target.pending != RecordingFile::Pending::kNaming) return;
   if (!target.listed || !synced) {
     DeleteThroughHandle(target.syncing.Get());
+    if (target.madeUnderName) DeleteThroughHandle(target.old.Get());
     return;
   }
   target.syncing.Reset();
@@ -244,7 +238,7 @@ RecordingFile::RecordingFile(OwnedFile written, std::unique_ptr<Target> target)
   target_->syncing = Duplicate(File());
   target_->checkpoints =
       std::make_unique<Checkpoints>([target = target_.get()] { return target->syncing && SyncFile(target->syncing); },
-                                    target_->pending == Pending::kNaming || target_->madeUnderName);
+                                    target_->pending == Pending::kNaming);
 }
 
 RecordingFile::~RecordingFile() {
@@ -259,6 +253,29 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   const std::wstring wide = platform::Wide(path);
   const auto [folder, name] = SplitPath(wide);
   const auto newTarget = [&wide](Pending pending) { return std::make_unique<Target>(wide, pending); };
+  // A new file under a passing name, to take the place of `old`, the file
+  // the path names, once it holds a frame that is durable; `old` stays the
+  // caller's where none can be made.
+  const auto replacing = [&](OwnedFile& old) -> std::unique_ptr<RecordingFile> {
+    BY_HANDLE_FILE_INFORMATION info{};
+    FileId oldId;
+    if (!Identify(old.Get(), oldId, info)) return nullptr;
+    for (int tried = 0; tried <= kAttempts; ++tried) {
+      const std::wstring passing =
+          folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), tried));
+      OwnedFile made = OpenFile(passing, kNew, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
+      if (!made && errno == EEXIST) continue;
+      if (!made) return nullptr;
+      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), newTarget(Pending::kNaming)));
+      file->target_->passingPath = passing;
+      file->target_->old = std::move(old);
+      file->target_->oldIndex = oldId.index;
+      file->target_->oldVolume = oldId.volume;
+      return file;
+    }
+    errno = EEXIST;
+    return nullptr;
+  };
   // A recording just ended may still have to take its name.
   Checkpoints::AwaitAll();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -268,11 +285,20 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
     OwnedFile old = OpenFile(wide, kWriting, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!old) {
       if (errno != ENOENT) return nullptr;
+      // A new file, made as any program makes one. It stays empty, holding
+      // the name, and is replaced as an existing file is, so that a power
+      // cut leaves no file of lost pages under the name.
       OwnedFile made = OpenFile(wide, kNew, CREATE_NEW);
       if (!made && errno == EEXIST) continue;  // made meanwhile
       if (!made) return nullptr;
       RemoveStrays(folder, name);
-      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), newTarget(Pending::kNothing)));
+      std::unique_ptr<RecordingFile> file = replacing(made);
+      if (!file) {
+        const int error = errno;
+        DeleteThroughHandle(made.Get());
+        errno = error;
+        return nullptr;
+      }
       file->target_->madeUnderName = true;
       return file;
     }
@@ -293,21 +319,7 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
     // An empty file is used as it is.
     if (info.nFileSizeHigh == 0 && info.nFileSizeLow == 0)
       return std::unique_ptr<RecordingFile>(new RecordingFile(std::move(old), newTarget(Pending::kNothing)));
-    for (int tried = 0; tried <= kAttempts; ++tried) {
-      const std::wstring passing =
-          folder + platform::Wide(PassingName(platform::Utf8(name), GetCurrentProcessId(), tried));
-      OwnedFile made = OpenFile(passing, kNew, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
-      if (!made && errno == EEXIST) continue;
-      if (!made) return nullptr;
-      std::unique_ptr<RecordingFile> file(new RecordingFile(std::move(made), newTarget(Pending::kNaming)));
-      file->target_->passingPath = passing;
-      file->target_->old = std::move(old);
-      file->target_->oldIndex = oldId.index;
-      file->target_->oldVolume = oldId.volume;
-      return file;
-    }
-    errno = EEXIST;
-    return nullptr;
+    return replacing(old);
   }
   errno = EAGAIN;
   return nullptr;
@@ -361,7 +373,7 @@ bool RecordingFile::FrameListed() {
   target.listed = true;
   KeepSizeAhead();
   target.checkpoints->Listed();
-  if (target.pending == Pending::kNothing && !target.madeUnderName) return true;
+  if (target.pending == Pending::kNothing) return true;
   // The old recording keeps its name until the new one's bytes are durable.
   switch (target.checkpoints->FirstCheckpoint()) {
     case Checkpoints::First::kPending: return true;

@@ -96,6 +96,9 @@ TEST_F(RecordingFileOnWindows, NewFileHoldsTheFramesAndOneThatNeverHeldAFrameGoe
   {
     const auto writer = Writer();
     ASSERT_TRUE(writer);
+    // An empty file holds the name until frame 0 is durable in the new one.
+    EXPECT_EQ(Read(path_), "");
+    EXPECT_EQ(Entries().size(), 2u) << "the new file waits under its passing name";
     ASSERT_TRUE(WriteFrame(*writer));
     ASSERT_TRUE(WriteFrame(*writer));
   }
