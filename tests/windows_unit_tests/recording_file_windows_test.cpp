@@ -294,10 +294,11 @@ class RecordingFileOnAFullDrive : public RecordingFileOnWindows {
   void LeaveRoom(std::uint64_t room) const {
     const std::uint64_t free = FreeRoom();
     ASSERT_GT(free, room);
-    std::ofstream(folder_ / "filler", std::ios::binary) << std::string(free - room, 'f');
+    std::ofstream(folder_ / "filler", std::ios::binary) << std::string(static_cast<std::size_t>(free - room), 'f');
   }
 
-  static constexpr std::uint64_t kDrive = 4u << 20, kKiB = 1024;
+  static constexpr std::uint64_t kDrive = 4u << 20;
+  static constexpr std::size_t kKiB = 1024;
 };
 
 // Frame 0 of a new recording that finds the drive full takes the old
@@ -308,7 +309,7 @@ class RecordingFileOnAFullDrive : public RecordingFileOnWindows {
 TEST_F(RecordingFileOnAFullDrive, OldRecordingGivesUpItsRoomOnlyWhereThatMakesTheRoom) {
   struct Case {
     const char* name;
-    std::uint64_t oldSize, room, frame;
+    std::size_t oldSize, room, frame;
     bool replaced;
   };
   const Case cases[] = {
