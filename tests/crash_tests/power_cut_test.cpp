@@ -25,6 +25,7 @@
 #include "capture/AviWriter.h"
 #include "capture/Checkpoints.h"
 #include "capture/RecordingFile.h"
+#include "tests/support/CutRecording.h"
 #include "tests/support/CutStates.h"
 #include "tests/support/PlatformAviReader.h"
 #include "tests/support/Program.h"
@@ -185,10 +186,7 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48;
 constexpr std::uint32_t kFrameSize = kWidth * kHeight * 3;
 
-// Frame n's bytes: all the same, never zero, so that a lost page shows.
-std::vector<std::uint8_t> FrameBytes(std::uint64_t n) {
-  return std::vector<std::uint8_t>(kFrameSize, static_cast<std::uint8_t>(1 + n % 250));
-}
+std::vector<std::uint8_t> FrameBytes(std::uint64_t n) { return testing_support::CutTestFrame(n, kFrameSize); }
 
 std::vector<std::uint8_t> Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -201,78 +199,6 @@ std::unique_ptr<capture::AviWriter> NewWriter(const std::string& path, std::uint
   auto writer = std::make_unique<capture::AviWriter>(std::move(file), partSize);
   if (!testing_support::SetRawVideoFormat(*writer, kWidth, kHeight, kFrameSize)) return nullptr;
   return writer;
-}
-
-// A little-endian field of `bytes`, zero past their end.
-std::uint64_t Field(const std::vector<std::uint8_t>& bytes, std::uint64_t at, int size) {
-  std::uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | (at + i < bytes.size() ? bytes[at + i] : 0);
-  return value;
-}
-
-bool TagAt(const std::vector<std::uint8_t>& bytes, std::uint64_t at, const char* tag) {
-  return at + 4 <= bytes.size() && std::memcmp(bytes.data() + at, tag, 4) == 0;
-}
-
-// The data of the first chunk `id` (or list of that type) within [from, to),
-// looked for through the lists, as a lenient reader walks them: a size past
-// the end is taken as reaching it. Null where there is none.
-std::optional<std::uint64_t> Find(const std::vector<std::uint8_t>& bytes, std::uint64_t from, std::uint64_t to,
-                                  const char* id) {
-  while (from + 8 <= to) {
-    const std::uint64_t size = Field(bytes, from + 4, 4), end = std::min(to, from + 8 + size);
-    const bool list = TagAt(bytes, from, "RIFF") || TagAt(bytes, from, "LIST");
-    if (TagAt(bytes, from, id) || (list && TagAt(bytes, from + 8, id))) return from + 8;
-    if (list && !TagAt(bytes, from + 8, "movi"))
-      if (const auto found = Find(bytes, from + 12, end, id)) return found;
-    if (size == 0 && Field(bytes, from, 4) == 0) return std::nullopt;  // zeros: no more chunks
-    from = end + (size & 1);
-  }
-  return std::nullopt;
-}
-
-// The frames the OpenDML indexes list, as a lenient reader takes them: an
-// index that is not there lists nothing. Faults: a listing past the file's end.
-std::vector<testing_support::IndexedFrame> ListedFrames(const std::vector<std::uint8_t>& bytes, std::string& faults) {
-  std::vector<testing_support::IndexedFrame> frames;
-  const auto indx = Find(bytes, 0, bytes.size(), "indx");
-  if (!indx) return frames;
-  const std::uint64_t entries = Field(bytes, *indx + 4, 4), room = Field(bytes, *indx - 4, 4);
-  for (std::uint64_t i = 0; i < entries && 24 + 16 * (i + 1) <= room; ++i) {
-    const std::uint64_t entry = *indx + 24 + 16 * i, at = Field(bytes, entry, 8);
-    if (at + Field(bytes, entry + 8, 4) > bytes.size()) faults += "an index listed past the file's end; ";
-    if (!TagAt(bytes, at, "ix00")) continue;
-    const std::uint64_t inUse = Field(bytes, at + 12, 4), base = Field(bytes, at + 20, 8);
-    for (std::uint64_t n = 0; n < inUse; ++n) {
-      const std::uint64_t offset = base + Field(bytes, at + 32 + 8 * n, 4);
-      const auto size = static_cast<std::uint32_t>(Field(bytes, at + 36 + 8 * n, 4) & 0x7FFFFFFFu);
-      if (offset + size > bytes.size()) faults += "a frame listed past the file's end; ";
-      frames.push_back({offset, size});
-    }
-  }
-  return frames;
-}
-
-// The frames of the first RIFF part as the platform's reader finds them:
-// those its 'movi' list holds, which it walks unless the main header says
-// the file has 'idx1'. Null where it walks the list and finds a chunk there
-// that is not a frame.
-std::optional<std::uint64_t> FirstPartFrames(const std::vector<std::uint8_t>& bytes) {
-  constexpr std::uint32_t kHasIndex = 0x10;
-  const auto movi = Find(bytes, 0, bytes.size(), "movi");
-  if (!movi) return 0;
-  const bool walked = (Field(bytes, 44, 4) & kHasIndex) == 0;
-  const std::uint64_t end = *movi + Field(bytes, *movi - 4, 4);
-  std::uint64_t frames = 0;
-  for (std::uint64_t at = *movi + 4; at + 8 <= end;) {
-    const std::uint64_t size = Field(bytes, at + 4, 4);
-    if (TagAt(bytes, at, "00db"))
-      ++frames;
-    else if (walked)
-      return std::nullopt;
-    at += 8 + size + (size & 1);
-  }
-  return frames;
 }
 
 // What the readers make of a new recording.
@@ -298,15 +224,7 @@ Check NewRecordingFaults(const std::vector<std::uint8_t>& bytes, std::uint64_t w
     check.misnested = mayMisnest;
     if (!mayMisnest) faults += std::string("our reader: ") + error.what() + "; ";
   }
-  const auto listed = ListedFrames(bytes, faults);
-  if (listed.size() < whole) faults += "lists " + std::to_string(listed.size()) + " frames; ";
-  for (std::uint64_t n = 0; n < std::min<std::uint64_t>(whole, listed.size()); ++n) {
-    const std::vector<std::uint8_t> expected = FrameBytes(n);
-    const testing_support::IndexedFrame& frame = listed[n];
-    if (frame.size != kFrameSize || frame.offset + frame.size > bytes.size() ||
-        !std::equal(expected.begin(), expected.end(), bytes.begin() + static_cast<std::ptrdiff_t>(frame.offset)))
-      faults += "frame " + std::to_string(n) + " not whole; ";
-  }
+  faults += testing_support::BrokenFrames(bytes, whole, kFrameSize);
   const std::string word = testing_support::ShellWord(path);
   const std::string probed = testing_support::CommandOutput(
       "timeout -k 5 120 ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of "
@@ -328,7 +246,7 @@ Check NewRecordingFaults(const std::vector<std::uint8_t>& bytes, std::uint64_t w
   // the newest frame before the cut was written. Its first and last frame
   // read against the recorder's.
   if (check.misnested) return check;
-  const std::optional<std::uint64_t> inMovi = FirstPartFrames(bytes);
+  const std::optional<std::uint64_t> inMovi = testing_support::FirstPartFrames(bytes);
   if (!inMovi) {
     faults += "the first part's 'movi' list holds frames lost; ";
     return check;
@@ -383,7 +301,7 @@ TEST_P(PowerCutTest, LeavesTheOldRecordingOrANewOneReadToItsEnd) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
   // The old recording: 40 frames, or 300 recorded over in place (a second name keeps its inode).
-  std::map<ino_t, std::vector<std::uint8_t>> files;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> files;
   struct stat status {};
   if (scenario.old != Scenario::Old::kNone) {
     auto old = NewWriter(path, capture::AviWriter::kRiffLimit);

@@ -19,10 +19,11 @@ bool SamePage(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t
 
 }  // namespace
 
-CutStates::CutStates(std::map<ino_t, std::vector<std::uint8_t>> files, ino_t named, std::vector<DiskEvent> log)
+CutStates::CutStates(std::map<std::uint64_t, std::vector<std::uint8_t>> files, std::uint64_t named,
+                     std::vector<DiskEvent> log)
     : files_(std::move(files)), named_(named), log_(std::move(log)) {}
 
-std::vector<std::uint8_t> CutStates::Through(ino_t inode, std::size_t events) const {
+std::vector<std::uint8_t> CutStates::Through(std::uint64_t inode, std::size_t events) const {
   const auto known = files_.find(inode);
   std::vector<std::uint8_t> bytes = known == files_.end() ? std::vector<std::uint8_t>{} : known->second;
   for (std::size_t i = 0; i < events; ++i) {
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> CutStates::Through(ino_t inode, std::size_t events) co
 
 // A sync's end names the event that began it (in `offset`): syncs of one
 // file on several threads may overlap.
-std::size_t CutStates::DurableThrough(ino_t inode, std::size_t events) const {
+std::size_t CutStates::DurableThrough(std::uint64_t inode, std::size_t events) const {
   std::size_t durable = 0;
   for (std::size_t i = 0; i < events; ++i)
     if (log_[i].kind == Kind::kSyncEnded && log_[i].inode == inode)
@@ -60,7 +61,7 @@ CutState CutStates::After(std::size_t events, Loss loss, std::mt19937& random) c
   std::size_t folderDurable = 0;
   for (std::size_t i = 0; i < events; ++i)
     if (log_[i].kind == Kind::kFolderSyncEnded) folderDurable = std::max<std::size_t>(folderDurable, log_[i].offset);
-  ino_t durableName = named_, latestName = named_;
+  std::uint64_t durableName = named_, latestName = named_;
   for (std::size_t i = 0; i < events; ++i) {
     if (log_[i].kind != Kind::kNamed) continue;
     if (i < folderDurable) durableName = log_[i].inode;

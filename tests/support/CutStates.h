@@ -7,8 +7,6 @@
 // it had read as zeros), and a name change not synced lasts or not.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,14 +27,14 @@ struct DiskEvent {
     kMark,  // the program's own point: `offset` is what it had done by then
   };
   Kind kind;
-  ino_t inode = 0;
+  std::uint64_t inode = 0;
   std::uint64_t offset = 0;
   std::vector<std::uint8_t> bytes = {};
 };
 
 // The file the path names after a cut, and what it holds.
 struct CutState {
-  ino_t inode = 0;  // 0: the path names nothing
+  std::uint64_t inode = 0;  // 0: the path names nothing
   std::vector<std::uint8_t> bytes;
   std::uint64_t mark = 0;  // the last mark before the durable state of the file began
   bool operator<(const CutState& other) const {
@@ -49,7 +47,7 @@ class CutStates {
   enum class Loss { kAll, kNone, kPages };
 
   // The files as they were, durable, when the log began, and what the path named.
-  CutStates(std::map<ino_t, std::vector<std::uint8_t>> files, ino_t named, std::vector<DiskEvent> log);
+  CutStates(std::map<std::uint64_t, std::vector<std::uint8_t>> files, std::uint64_t named, std::vector<DiskEvent> log);
 
   std::size_t Events() const { return log_.size(); }
   // After a cut following the first `events` events, losing what `loss`
@@ -58,14 +56,14 @@ class CutStates {
 
  private:
   // The file's bytes through the first `events` events.
-  std::vector<std::uint8_t> Through(ino_t inode, std::size_t events) const;
+  std::vector<std::uint8_t> Through(std::uint64_t inode, std::size_t events) const;
   // Where the file's durable state ends in the log: the events before the
   // sync begun last of those ended within the first `events`.
-  std::size_t DurableThrough(ino_t inode, std::size_t events) const;
+  std::size_t DurableThrough(std::uint64_t inode, std::size_t events) const;
   std::uint64_t MarkBefore(std::size_t events) const;
 
-  std::map<ino_t, std::vector<std::uint8_t>> files_;
-  ino_t named_;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> files_;
+  std::uint64_t named_;
   std::vector<DiskEvent> log_;
 };
 
