@@ -532,9 +532,10 @@ std::unique_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
   return nullptr;
 }
 
-// Over an old recording in place, the first write must not stop part way:
-// a file-size limit it would meet, or blocks it would lack, fail it before
-// it begins.
+// A file of its own has its size kept ahead of the data from the first
+// write on. Over an old recording in place, the first write must not stop
+// part way: a file-size limit it would meet, or blocks it would lack, fail
+// it before it begins.
 bool RecordingFile::BeginWriting(std::uint64_t size) {
   if (!target_->stale) {
     KeepSizeAheadOf(size, target_->pending == Pending::kNaming);
