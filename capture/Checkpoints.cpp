@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/FileRelease.h"
+#include "capture/WorkCount.h"
 
 namespace capture {
 
@@ -35,16 +36,10 @@ struct Checkpoints::State {
 
 namespace {
 
-// The workers whose recordings have ended, until their last checkpoint is made.
-struct Ending {
-  std::mutex mutex;
-  std::condition_variable done;
-  int count = 0;
-};
-
-// Never destroyed: a worker may still run while the process exits.
-Ending& Endings() {
-  static auto* ending = new Ending;
+// The workers whose recordings have ended, until their last checkpoint is
+// made. Never destroyed: a worker may still run while the process exits.
+WorkCount& Endings() {
+  static auto* ending = new WorkCount;
   return *ending;
 }
 
@@ -99,9 +94,7 @@ void Work(const std::shared_ptr<Checkpoints::State>& state) {
     if (last) last();
     break;
   }
-  Ending& ending = Endings();
-  const Lock counted(ending.mutex);
-  if (--ending.count == 0) ending.done.notify_all();
+  Endings().End();
 }
 
 }  // namespace
@@ -181,18 +174,10 @@ void Checkpoints::Finish(std::function<void()> last) {
     return;
   }
   state_->last = std::move(last);
-  {
-    Ending& ending = Endings();
-    const Lock counted(ending.mutex);
-    ++ending.count;
-  }
+  Endings().Begin();
   state_->wake.notify_all();
 }
 
-void Checkpoints::AwaitAll() {
-  Ending& ending = Endings();
-  Lock hold(ending.mutex);
-  ending.done.wait(hold, [&] { return ending.count == 0; });
-}
+void Checkpoints::AwaitAll() { Endings().AwaitNone(); }
 
 }  // namespace capture

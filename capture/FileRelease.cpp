@@ -1,23 +1,17 @@
 #include "capture/FileRelease.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "capture/WorkCount.h"
 
 namespace capture {
 namespace {
 
-struct Pending {
-  std::mutex mutex;
-  std::condition_variable closed;
-  int count = 0;
-};
-
 // Never destroyed: a release may still be running while the process exits.
-Pending& Releases() {
-  static auto* pending = new Pending;
+WorkCount& Releases() {
+  static auto* pending = new WorkCount;
   return *pending;
 }
 
@@ -35,15 +29,11 @@ bool StartDetachedThread(std::function<void()> job) {
 ThreadStarter StartReleaseThread = StartDetachedThread;
 
 void RunInBackground(std::function<void()> job) {
-  Pending& pending = Releases();
-  {
-    std::lock_guard lock(pending.mutex);
-    ++pending.count;
-  }
+  WorkCount& pending = Releases();
+  pending.Begin();
   const auto counted = [job = std::move(job), &pending] {
     job();
-    std::lock_guard lock(pending.mutex);
-    if (--pending.count == 0) pending.closed.notify_all();
+    pending.End();
   };
   if (!StartReleaseThread(counted)) counted();
 }
@@ -52,12 +42,6 @@ void ReleaseInBackground(platform::OwnedFile file) {
   RunInBackground([file = std::make_shared<platform::OwnedFile>(std::move(file))] { file->Reset(); });
 }
 
-bool AwaitReleases() {
-  Pending& pending = Releases();
-  std::unique_lock lock(pending.mutex);
-  if (pending.count == 0) return false;
-  pending.closed.wait(lock, [&] { return pending.count == 0; });
-  return true;
-}
+bool AwaitReleases() { return Releases().AwaitNone(); }
 
 }  // namespace capture
