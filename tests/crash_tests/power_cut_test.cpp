@@ -241,10 +241,10 @@ Check NewRecordingFaults(const std::vector<std::uint8_t>& bytes, std::uint64_t w
   const std::string errors = testing_support::CommandOutput("timeout -k 5 120 gst-launch-1.0 filesrc location=" + word +
                                                             " ! avidemux ! fakesink 2>&1 | grep -e ERROR -e WARN");
   if (!errors.empty() || std::stoull(streamed) < whole) faults += "GStreamer: " + streamed + " " + errors + "; ";
-  // The platform's reader goes by the first part's 'idx1', else by the
-  // frames its 'movi' list holds: those a checkpoint had made durable when
-  // the newest frame before the cut was written. Its first and last frame
-  // read against the recorder's.
+  // The platform's reader finds the frames the first part's 'movi' list
+  // holds (through 'idx1' where the main header says there is one): those a
+  // checkpoint had made durable when the newest frame before the cut was
+  // written. Its first and last frame read against the recorder's.
   if (check.misnested) return check;
   const std::optional<std::uint64_t> inMovi = testing_support::FirstPartFrames(bytes);
   if (!inMovi) {
