@@ -247,11 +247,14 @@ void AviWriter::MarkJunk(const std::vector<std::uint64_t>& blocks) {
   }
 }
 
+// Writes the first RIFF's 'movi' size once what it waits for is durable.
 // Takes each closed RIFF's next step whose writes are durable: the swap of
 // its blocks' entries for its index's, in one request, so that no reader
 // finds the RIFF's frames twice or only in part; then its blocks as filler.
 // A swap that cannot be written is tried again at the next frame.
 void AviWriter::AdvanceCloses() {
+  if (firstMoviSize_ && sink_->DurableTo(firstMoviSize_->waitsFor) && ordered_.Write(firstMoviSize_->range))
+    firstMoviSize_.reset();
   while (!closes_.empty() && sink_->DurableTo(closes_.front().waitsFor)) {
     PendingClose& close = closes_.front();
     if (close.swapped) {
@@ -325,6 +328,14 @@ bool AviWriter::CloseRiff() {
 bool AviWriter::WriteClosedPart() {
   if (!ordered_.WriteInOrder(ClosedPartOrder(layout_))) return false;
   sink_->EndStep();
+  // While recording, the first RIFF's 'movi' size, pages away from its own
+  // size, waits until that is durable (AdvanceCloses), so that no cut keeps
+  // the list reaching past the RIFF.
+  if (layout_.PartNumber() == 1 && !finished_) {
+    firstMoviSize_ = PendingSize{layout_.PartSizes(), sink_->Point()};
+    AdvanceCloses();
+    return true;
+  }
   return ordered_.Write(layout_.PartSizes());
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/AviLayout.h"
@@ -109,6 +110,13 @@ class AviWriter {
     bool swapped = false;
   };
   std::vector<PendingClose> closes_;  // oldest first
+  // The closed first RIFF's 'movi' size, to be written once the sink's
+  // point is durable.
+  struct PendingSize {
+    FileRange range;
+    std::uint64_t waitsFor;
+  };
+  std::optional<PendingSize> firstMoviSize_;
 };
 
 }  // namespace capture
